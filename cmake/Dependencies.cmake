@@ -1,0 +1,18 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread)
+find_package(CLI11 QUIET)
+
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+
+if(TESSALY_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TESSALY_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
