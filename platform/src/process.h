@@ -1,0 +1,17 @@
+// Questions about processes on this machine.
+#pragma once
+
+#include <cstdint>
+
+namespace tessaly::platform {
+
+// Whether `pid` names a live process. A process that has exited but not yet
+// been reaped (a zombie) counts as gone. A process of another user that may
+// not be signalled counts as live. Never fails; safe from any thread. The
+// answer is a snapshot: the process may end, or the id be reused, right after.
+bool is_pid_running(int32_t pid);
+
+// This process's id.
+int32_t current_pid();
+
+}  // namespace tessaly::platform
