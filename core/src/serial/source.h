@@ -1,0 +1,71 @@
+// Where records are read from. A Source is a pull reader over one input form
+// (JSON text, a JSON value, YAML); the record tables read every form through
+// it, so one table gives one behaviour everywhere.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaly::serial {
+
+enum class Kind { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
+
+// The outcome of looking for an internally tagged enum's tag in an object.
+struct TagLookup {
+  enum class Status { Found, Missing, Duplicate, NotString };
+  Status status = Status::Missing;
+  std::string value;  // the tag's text when Found
+};
+
+class Source {
+ public:
+  virtual ~Source() = default;
+
+  // The kind of the next value. Does not consume it. Fails on malformed input.
+  virtual Kind peek() = 0;
+
+  virtual void read_null() = 0;
+  virtual bool read_bool() = 0;
+  virtual std::uint64_t read_unsigned() = 0;  // when peek() is Unsigned
+  virtual std::int64_t read_signed() = 0;     // when peek() is Signed (always negative)
+  virtual double read_float() = 0;            // when peek() is Float
+  virtual std::string read_string() = 0;
+
+  // Objects: begin_object(), then next_key() until it gives none; after each
+  // key exactly one value must be read or skipped. The key stays valid until
+  // the next call on the source.
+  virtual void begin_object() = 0;
+  virtual std::optional<std::string_view> next_key() = 0;
+
+  // Arrays: begin_array(), then next_element() until false; after each true
+  // exactly one value must be read or skipped.
+  virtual void begin_array() = 0;
+  virtual bool next_element() = 0;
+
+  // Consumes the next value whatever it is (still checking that it is well formed).
+  virtual void skip_value() = 0;
+
+  // Consumes the next value and names it for an error ("string \"x\"", "map").
+  virtual std::string consume_unexpected() = 0;
+
+  // With the next value an object: finds `key` among its members without
+  // consuming anything.
+  virtual TagLookup find_tag(std::string_view key) = 0;
+
+  // Throws a SerialError with `message` and, where the form knows it, the place.
+  [[noreturn]] void fail(std::string message) {
+    raise(std::move(message));
+    std::abort();  // raise() always throws
+  }
+
+  // Convenience: consumes the next value and fails with "invalid type".
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
+
+ protected:
+  virtual void raise(std::string message) = 0;
+};
+
+}  // namespace tessaly::serial
