@@ -25,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +35,7 @@
 
 #include "core/src/serial/enum_table.h"
 #include "core/src/serial/errors.h"
+#include "core/src/serial/rfc3339.h"
 #include "core/src/serial/sink.h"
 #include "core/src/serial/source.h"
 
@@ -184,8 +186,7 @@ template <>
 struct Codec<std::string> {
   // False when the transform could not read the stored text back.
   static bool read(Source& s, std::string& out, const StringTransform* tf) {
-    if (s.peek() != Kind::String) s.fail_invalid_type("a string");
-    out = s.read_string();
+    out = s.read_text();
     if (tf) {
       auto decoded = tf->decode(std::move(out));
       if (!decoded) {
@@ -204,6 +205,30 @@ struct Codec<std::string> {
     }
   }
   static void describe(Sink& k) { detail::schema_type(k, "string"); }
+};
+
+// Instants: RFC 3339 text with any offset (or the word "UTC"), held in UTC;
+// written in UTC with "Z" and the fewest fraction digits that are exact.
+template <>
+struct Codec<TimePoint> {
+  static bool read(Source& s, TimePoint& out, const StringTransform*) {
+    std::string text = s.read_text();
+    auto tp = parse_rfc3339(text, {.accept_utc_word = true});
+    if (!tp) s.fail(invalid_value(describe_string(text), "an RFC 3339 date-time"));
+    out = *tp;
+    return true;
+  }
+  static void write(Sink& k, const TimePoint& v, const StringTransform*) {
+    k.write_string(format_rfc3339_utc(v, Offset::z));
+  }
+  static void describe(Sink& k) {
+    k.begin_object();
+    k.key("type");
+    k.write_string("string");
+    k.key("format");
+    k.write_string("date-time");
+    k.end_object();
+  }
 };
 
 // ---------------------------------------------------------------- containers
@@ -304,39 +329,17 @@ struct Codec<std::map<std::string, T>> {
 
 template <class E>
 struct Codec<E, std::enable_if_t<SerialEnum<E>>> {
-  [[noreturn]] static void unknown(Source& s, std::string_view text) {
-    const auto& entries = enum_table<E>().entries;
-    std::vector<std::string_view> names;
-    for (const auto& e : entries) names.push_back(e.text);
-    s.fail(unknown_variant(text, names.data(), names.size()));
-  }
-  static E lookup(Source& s, std::string_view text) {
-    for (const auto& e : enum_table<E>().entries) {
-      if (e.text == text) return e.value;
-    }
-    unknown(s, text);
+  static std::span<const std::string_view> names() {
+    static const std::vector<std::string_view> all = [] {
+      std::vector<std::string_view> v;
+      for (const auto& e : enum_table<E>().entries) v.push_back(e.text);
+      return v;
+    }();
+    return all;
   }
   static bool read(Source& s, E& out, const StringTransform*) {
-    switch (s.peek()) {
-      case Kind::String: {
-        std::string text = s.read_string();
-        out = lookup(s, text);
-        return true;
-      }
-      case Kind::Object: {
-        // {"variant": null}: exactly one member, named by the variant, holding null.
-        s.begin_object();
-        auto key = s.next_key();
-        if (!key) s.fail(invalid_value("map", "map with a single key"));
-        out = lookup(s, *key);
-        if (s.peek() != Kind::Null) s.fail_invalid_type("unit variant");
-        s.read_null();
-        if (s.next_key()) s.fail(invalid_value("map", "map with a single key"));
-        return true;
-      }
-      default:
-        s.fail_invalid_type("string or map");
-    }
+    out = enum_table<E>().entries[s.read_unit_variant(names())].value;
+    return true;
   }
   static void write(Sink& k, const E& v, const StringTransform*) { k.write_string(to_text(v)); }
   static void describe(Sink& k) {
@@ -409,6 +412,8 @@ class Schema {
   int lookup(std::string_view key) const;
   void read_object(Source& s, R& out, std::string_view ignore_key) const;
   void read_array(Source& s, R& out) const;
+  // After the members given: required ones must be there, absent ones take defaults.
+  void check_absent(Source& s, R& out, const std::bitset<kMaxFields>& seen) const;
 
   std::string name_;
   std::deque<Field<R>> fields_;
@@ -541,15 +546,16 @@ int Schema<R>::lookup(std::string_view key) const {
 
 template <class R>
 void Schema<R>::read(Source& s, R& out, std::string_view ignore_key) const {
-  switch (s.peek()) {
-    case Kind::Object:
+  switch (s.record_shape("struct " + name_)) {
+    case Source::RecordShape::Object:
       read_object(s, out, ignore_key);
       return;
-    case Kind::Array:
+    case Source::RecordShape::Array:
       read_array(s, out);
       return;
-    default:
-      s.fail_invalid_type("struct " + name_);
+    case Source::RecordShape::Empty:
+      check_absent(s, out, {});
+      return;
   }
 }
 
@@ -573,6 +579,11 @@ void Schema<R>::read_object(Source& s, R& out, std::string_view ignore_key) cons
     seen[i] = true;
     fields_[i].read(s, out);
   }
+  check_absent(s, out, seen);
+}
+
+template <class R>
+void Schema<R>::check_absent(Source& s, R& out, const std::bitset<kMaxFields>& seen) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (!seen[i] && fields_[i].required) s.fail(missing_field(fields_[i].key));
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,24 @@ class Source {
   // With the next value an object: finds `key` among its members without
   // consuming anything.
   virtual TagLookup find_tag(std::string_view key) = 0;
+
+  // Where the forms differ in how a value may be written, the codecs ask the
+  // source. The defaults are JSON's rules; a form with other rules overrides.
+
+  // The next value as a text. JSON: only a string.
+  virtual std::string read_text();
+
+  // The next value as one of a unit enum's variants, given their names in
+  // declaration order; returns the index of the one named. JSON: the name as a
+  // string, or an object whose one member is so named and holds null.
+  virtual std::size_t read_unit_variant(std::span<const std::string_view> names);
+
+  // How the next value stands for a record: an object or a positional array
+  // (neither consumed), or an empty value that the form reads as an object
+  // without members (consumed). Anything else fails with an invalid-type error
+  // expecting `expected`.
+  enum class RecordShape { Object, Array, Empty };
+  virtual RecordShape record_shape(std::string_view expected);
 
   // Throws a SerialError with `message` and, where the form knows it, the place.
   [[noreturn]] void fail(std::string message) {
