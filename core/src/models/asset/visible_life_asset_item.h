@@ -1,0 +1,24 @@
+// One reference to a life asset in an asset note's `visible_life_assets` list.
+#pragma once
+
+#include <string>
+
+#include "core/src/serial/codec.h"
+
+namespace tessaly::models::asset {
+
+// Five plain texts, all required, taken as written: `date` is not checked as a
+// date, `file_path` is not resolved.
+struct VisibleLifeAssetItem {
+  std::string ref_label;
+  std::string file_path;
+  std::string asset_type;
+  std::string date;
+  std::string title;
+
+  bool operator==(const VisibleLifeAssetItem&) const = default;
+};
+
+const serial::Schema<VisibleLifeAssetItem>& serial_schema(const VisibleLifeAssetItem*);
+
+}  // namespace tessaly::models::asset
