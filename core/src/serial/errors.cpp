@@ -1,5 +1,7 @@
 #include "core/src/serial/errors.h"
 
+#include "core/src/quote.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -55,39 +57,7 @@ std::string unknown_variant(std::string_view found, const std::string_view* expe
   return out;
 }
 
-std::string describe_string(std::string_view s) {
-  std::string out = "string \"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string describe_string(std::string_view s) { return "string " + quoted_form(s); }
 
 std::string describe_unsigned(unsigned long long v) {
   return fmt::format("integer `{}`", v);
