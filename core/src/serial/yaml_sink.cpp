@@ -1,0 +1,487 @@
+#include "core/src/serial/yaml_sink.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/src/serial/yaml_resolve.h"
+#include "core/src/serial/yaml_value.h"
+
+namespace tessaly::serial {
+namespace {
+
+// Keys longer than this are written in the explicit "? key" form: readers
+// limit implicit keys to 1024 characters.
+constexpr std::size_t kMaxImplicitKey = 1000;
+
+constexpr std::int32_t kInvalid = -1;
+
+// Decodes the code point at `i` and moves past it; kInvalid (moving one byte)
+// for bytes that are not well-formed UTF-8.
+std::int32_t next_code_point(std::string_view s, std::size_t& i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  std::size_t width = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (width == 0 || (c >= 0xF0 && width != 4) || i + width > s.size()) {
+    ++i;
+    return kInvalid;
+  }
+  std::int32_t cp = c & (width == 2 ? 0x1F : width == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < width; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return kInvalid;
+    }
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  bool overlong = (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kInvalid;
+  }
+  i += width;
+  return cp;
+}
+
+// Characters a YAML reader refuses raw, or takes for line breaks.
+bool needs_escape(std::int32_t cp) {
+  if (cp == '\t' || cp == '\n') return false;
+  return cp == kInvalid || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 ||
+         cp == 0x2029 || cp == 0xFEFF || cp == 0xFFFE || cp == 0xFFFF;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool plain_safe(std::string_view s) {
+  if (s.empty()) return false;
+  if (yaml::plain_form(s) != yaml::PlainForm::String) return false;
+  if (is_blank(s.front()) || is_blank(s.back())) return false;
+  switch (s.front()) {
+    case '#':
+    case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '&':
+    case '*':
+    case '!':
+    case '|':
+    case '>':
+    case '%':
+    case '@':
+    case '`':
+    case '\'':
+    case '"':
+      return false;
+    case '-':
+    case '?':
+    case ':':
+      if (s.size() == 1 || is_blank(s[1])) return false;
+      break;
+    default:
+      break;
+  }
+  if (s.starts_with("---") || s.starts_with("...")) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ':' && (i + 1 == s.size() || is_blank(s[i + 1]))) return false;
+    if (s[i] == '#' && i > 0 && is_blank(s[i - 1])) return false;
+  }
+  return true;
+}
+
+struct Scan {
+  bool escape = false;             // a character that must be escaped
+  bool newline = false;            // a line feed
+  bool blank_at_line_end = false;  // a space or tab before a line feed or at the end
+};
+
+Scan scan(std::string_view s) {
+  Scan r;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20 ||
+        c == 0x7F) {
+      if (c == '\n') {
+        r.newline = true;
+        if (i > 0 && is_blank(s[i - 1])) r.blank_at_line_end = true;
+      }
+      if (needs_escape(next_code_point(s, i))) r.escape = true;
+      continue;
+    }
+    ++i;
+  }
+  if (!s.empty() && is_blank(s.back())) r.blank_at_line_end = true;
+  return r;
+}
+
+TextStyle style_of(std::string_view s, bool allow_block) {
+  Scan sc = scan(s);
+  if (sc.escape) return TextStyle::DoubleQuoted;
+  if (sc.newline) {
+    bool only_breaks = s.find_first_not_of('\n') == std::string_view::npos;
+    if (allow_block && !sc.blank_at_line_end && !only_breaks) return TextStyle::Literal;
+    return TextStyle::DoubleQuoted;
+  }
+  return plain_safe(s) ? TextStyle::Plain : TextStyle::SingleQuoted;
+}
+
+void append_single_quoted(std::string& out, std::string_view s) {
+  out += '\'';
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+}
+
+void append_double_quoted(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t start = i;
+    std::int32_t cp = next_code_point(s, i);
+    switch (cp) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      case '\a':
+        out += "\\a";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\v':
+        out += "\\v";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case 0x1B:
+        out += "\\e";
+        continue;
+      case 0x85:
+        out += "\\N";
+        continue;
+      case 0x2028:
+        out += "\\L";
+        continue;
+      case 0x2029:
+        out += "\\P";
+        continue;
+      case kInvalid:
+        out += "\xEF\xBF\xBD";
+        continue;  // U+FFFD
+      default:
+        break;
+    }
+    if (needs_escape(cp)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, cp <= 0xFF ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(cp));
+      out += buf;
+    } else {
+      out.append(s.data() + start, i - start);
+    }
+  }
+  out += '"';
+}
+
+// A one-line form of a text (no block), for keys and inline values.
+void append_flow_text(std::string& out, std::string_view s, TextStyle style) {
+  switch (style) {
+    case TextStyle::Plain:
+      out += s;
+      break;
+    case TextStyle::SingleQuoted:
+      append_single_quoted(out, s);
+      break;
+    default:
+      append_double_quoted(out, s);
+      break;
+  }
+}
+
+// How a tag is written: "!!str" for the standard ones, "!name" as it is, and
+// a foreign tag in the verbatim form.
+std::string tag_text(std::string_view tag) {
+  if (tag.empty() || tag[0] == '!') return std::string(tag);
+  if (tag.starts_with(yaml::kStandardTagPrefix)) {
+    return "!!" + std::string(tag.substr(yaml::kStandardTagPrefix.size()));
+  }
+  return "!<" + std::string(tag) + ">";
+}
+
+}  // namespace
+
+TextStyle yaml_text_style(std::string_view text) {
+  return style_of(text, true);
+}
+
+std::string format_yaml_float(double v) {
+  if (std::isnan(v)) return ".nan";
+  if (std::isinf(v)) return v > 0 ? ".inf" : "-.inf";
+  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));  // "-1.5e-07"
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  auto e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+  double magnitude = std::fabs(v);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    if (exponent >= 0) {
+      auto whole = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        out += ".0";
+      } else {
+        out += digits.substr(0, whole);
+        out += '.';
+        out += digits.substr(whole);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out += digits;
+    }
+    return out;
+  }
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += '.';
+    out += digits.substr(1);
+  }
+  out += 'e';
+  out += std::to_string(exponent);
+  return out;
+}
+
+// ---------------------------------------------------------------- layout
+
+YamlSink::YamlSink(std::string& out) : out_(out) {}
+
+YamlSink::Place YamlSink::begin_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return {Where::AfterKey, key_indent_};
+  }
+  if (!frames_.empty() && !frames_.back().mapping) {
+    Frame& f = frames_.back();
+    if (f.count > 0 || f.open == Open::Top) {
+      indent(f.count > 0 ? f.indent : 0);
+    } else if (f.open == Open::AfterKey) {
+      out_ += '\n';
+      indent(f.indent);
+    }
+    out_ += "- ";
+    ++f.count;
+    return {Where::AfterDash, f.indent + 2};
+  }
+  return {Where::Top, 0};
+}
+
+void YamlSink::put_scalar(Place place, std::string_view tag, std::string_view repr) {
+  if (place.where == Where::AfterKey && (!tag.empty() || !repr.empty())) out_ += ' ';
+  if (place.where == Where::AfterDash && tag.empty() && repr.empty()) out_.pop_back();  // "-"
+  out_ += tag;
+  if (!tag.empty() && !repr.empty()) out_ += ' ';
+  out_ += repr;
+  out_ += '\n';
+}
+
+void YamlSink::put_text(std::string_view tag, std::string_view text) {
+  Place place = begin_value();
+  TextStyle style = style_of(text, true);
+  if (style != TextStyle::Literal) {
+    std::string repr;
+    repr.reserve(text.size() + 2);
+    append_flow_text(repr, text, style);
+    put_scalar(place, tag, repr);
+    return;
+  }
+  std::size_t trailing = text.size() - (text.find_last_not_of('\n') + 1);
+  std::string_view body = text.substr(0, text.size() - trailing);
+  std::size_t first = body.find_first_not_of('\n');
+  // The block's indentation is taken from its first line unless stated.
+  std::string header = body[first] == ' ' ? "|2" : "|";
+  header += trailing == 0 ? "-" : trailing == 1 ? "" : "+";
+  put_scalar(place, tag, header);
+  std::size_t content = place.where == Where::AfterDash ? place.indent : place.indent + 2;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = body.find('\n', start);
+    std::string_view line =
+        body.substr(start, end == std::string_view::npos ? body.npos : end - start);
+    if (!line.empty()) {
+      indent(content);
+      out_ += line;
+    }
+    out_ += '\n';
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (trailing > 1) out_.append(trailing - 1, '\n');
+}
+
+void YamlSink::open(bool mapping, std::string_view tag) {
+  Place place = begin_value();
+  Open how = Open::Top;
+  std::size_t at = 0;
+  switch (place.where) {
+    case Where::AfterKey:
+      if (!tag.empty()) out_ += ' ';
+      how = Open::AfterKey;
+      // A sequence's dashes stand at its key's indentation.
+      at = mapping ? place.indent + 2 : place.indent;
+      break;
+    case Where::AfterDash:
+      // The first entry shares the dash's line, unless a tag stands there.
+      how = tag.empty() ? Open::Inline : Open::AfterKey;
+      at = place.indent;
+      break;
+    case Where::Top:
+      how = tag.empty() ? Open::Top : Open::AfterKey;
+      break;
+  }
+  out_ += tag;
+  frames_.push_back({mapping, at, 0, how});
+}
+
+void YamlSink::close() {
+  Frame f = frames_.back();
+  frames_.pop_back();
+  if (f.count > 0) return;
+  if (f.open == Open::AfterKey) out_ += ' ';
+  out_ += f.mapping ? "{}\n" : "[]\n";
+}
+
+void YamlSink::key(std::string_view k) {
+  Frame& f = frames_.back();
+  if (f.count > 0) {
+    indent(f.indent);
+  } else if (f.open == Open::AfterKey) {
+    out_ += '\n';
+    indent(f.indent);
+  }
+  ++f.count;
+  TextStyle style = style_of(k, false);
+  if (k.size() > kMaxImplicitKey) {
+    out_ += "? ";
+    append_flow_text(out_, k, style);
+    out_ += '\n';
+    indent(f.indent);
+  } else {
+    append_flow_text(out_, k, style);
+  }
+  out_ += ':';
+  after_key_ = true;
+  key_indent_ = f.indent;
+}
+
+void YamlSink::begin_object() {
+  open(true, {});
+}
+void YamlSink::end_object() {
+  close();
+}
+void YamlSink::begin_array() {
+  open(false, {});
+}
+void YamlSink::end_array() {
+  close();
+}
+
+void YamlSink::write_null() {
+  put_scalar(begin_value(), {}, "null");
+}
+
+void YamlSink::write_bool(bool v) {
+  put_scalar(begin_value(), {}, v ? "true" : "false");
+}
+
+void YamlSink::write_unsigned(std::uint64_t v) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  put_scalar(begin_value(), {}, std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+void YamlSink::write_signed(std::int64_t v) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  put_scalar(begin_value(), {}, std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+void YamlSink::write_float(double v) {
+  put_scalar(begin_value(), {}, format_yaml_float(v));
+}
+
+void YamlSink::write_string(std::string_view v) {
+  put_text({}, v);
+}
+
+void YamlSink::write_value(const YamlValue& v) {
+  std::string tag = tag_text(v.tag());
+  switch (v.type()) {
+    case YamlValue::Type::Scalar: {
+      const char* mismatch = nullptr;
+      auto r = yaml::resolve_scalar(v.scalar(), v.is_plain(), v.tag(), &mismatch);
+      // A plain number, boolean or null goes back as written ("1.50", "~").
+      bool one_line = v.scalar().find('\n') == std::string::npos;
+      if (v.is_plain() && one_line && (r.kind != Kind::String || mismatch)) {
+        put_scalar(begin_value(), tag, v.scalar());
+      } else if (!tag.empty() && v.scalar().empty() && v.is_plain()) {
+        put_scalar(begin_value(), tag, {});  // "!done"
+      } else {
+        put_text(tag, v.scalar());
+      }
+      return;
+    }
+    case YamlValue::Type::Sequence:
+      open(false, tag);
+      for (const auto& item : v.items()) write_value(item);
+      close();
+      return;
+    case YamlValue::Type::Mapping:
+      open(true, tag);
+      for (const auto& [k, value] : v.entries()) {
+        key(k);
+        write_value(value);
+      }
+      close();
+      return;
+  }
+}
+
+}  // namespace tessaly::serial

@@ -1,0 +1,91 @@
+// YAML text as a Sink: our own emitter, block style only, with the exact
+// forms the notes need.
+//
+// - Mappings: "key: value" lines; a nested mapping goes on the following
+//   lines two spaces deeper; a sequence's dashes stand at its key's own
+//   indentation; an item that is a mapping starts on the dash's line
+//   ("- a: 1" then "  b: 2"). Empty collections are "[]" and "{}".
+// - Texts are plain whenever the plain form reads back as the same text;
+//   single-quoted when it would read as null, a boolean or a number (or has a
+//   leading zero, a leading or trailing blank, an indicator first, ": " or
+//   " #" inside, or starts a document marker); double-quoted with escapes
+//   when it holds characters YAML cannot carry raw (control characters, the
+//   Unicode line and paragraph separators, a byte-order mark). Invalid UTF-8
+//   is written as U+FFFD, as YAML text must be UTF-8.
+// - A text with a line break is a literal block, "|-", "|" or "|+" after its
+//   key as it ends in no, one or more line breaks, its lines two spaces
+//   deeper than the key; double-quoted instead when a line ends in a blank or
+//   the text is only line breaks. Nothing is ever folded.
+// - Floats: shortest form that reads back, positional from 1e-5 up to 1e16
+//   with ".0" on whole numbers, exponent form outside ("1e16", "1.5e-7");
+//   ".nan", ".inf", "-.inf". Integers in decimal. Booleans true and false.
+// - The text ends with a line break; no document markers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/src/serial/sink.h"
+
+namespace tessaly::serial {
+
+class YamlValue;
+
+class YamlSink final : public Sink {
+ public:
+  // Appends to `out`, which must outlive the sink.
+  explicit YamlSink(std::string& out);
+
+  void write_null() override;
+  void write_bool(bool v) override;
+  void write_unsigned(std::uint64_t v) override;
+  void write_signed(std::int64_t v) override;
+  void write_float(double v) override;
+  void write_string(std::string_view v) override;
+  void begin_object() override;
+  void key(std::string_view k) override;
+  void end_object() override;
+  void begin_array() override;
+  void end_array() override;
+
+  // Writes `v` as it stands: plain numbers and words as written, tags kept.
+  void write_value(const YamlValue& v);
+
+ private:
+  enum class Open : std::uint8_t { Top, AfterKey, Inline };
+  enum class Where : std::uint8_t { Top, AfterKey, AfterDash };
+  struct Frame {
+    bool mapping;
+    std::size_t indent;  // where its keys or dashes stand
+    std::size_t count = 0;
+    Open open;
+  };
+  struct Place {
+    Where where;
+    std::size_t indent;  // where nested lines of the value are measured from
+  };
+
+  Place begin_value();
+  void put_scalar(Place place, std::string_view tag, std::string_view repr);
+  void put_text(std::string_view tag, std::string_view text);
+  void open(bool mapping, std::string_view tag);
+  void close();
+  void indent(std::size_t n) { out_.append(n, ' '); }
+
+  std::string& out_;
+  std::vector<Frame> frames_;
+  bool after_key_ = false;
+  std::size_t key_indent_ = 0;
+};
+
+// How a text is written as a value.
+enum class TextStyle { Plain, SingleQuoted, DoubleQuoted, Literal };
+TextStyle yaml_text_style(std::string_view text);
+
+// The float form above.
+std::string format_yaml_float(double v);
+
+}  // namespace tessaly::serial

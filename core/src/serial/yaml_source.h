@@ -1,0 +1,86 @@
+// YAML text as a Source: libyaml's event parser builds a small node tree, and
+// our own YAML 1.2 core-schema resolver gives each plain scalar its kind.
+//
+// - One document per text; no document at all, or a second one, fails.
+// - Only plain scalars are resolved; a quoted or block scalar is always text.
+//   Null: "~", null, Null, NULL and the empty value; booleans in three
+//   casings; integers (decimal, 0x, 0o, 0b, with a sign); floats (.inf, .nan).
+//   Text members and enum names take any scalar's text as written ("007").
+// - Aliases are followed by reference; an alias may only name a node that is
+//   complete, so no cycle can form. Reading counts every node it enters and
+//   fails past a budget, so an alias bomb ends with an error.
+// - Nesting deeper than 128 levels fails.
+// - Mappings keep their key order. Keys repeat freely here; the record tables
+//   reject a known field given twice.
+// - A local tag on an empty value names a unit enum variant ("status: !done").
+// - Errors read "<key path>: <message> at line L column C", the path left out
+//   at the top level ("people[2]: invalid type: ...").
+//
+// The text is read as if it ended with a line break: front matter cut out
+// of a note has lost the one before its closing line, which a block scalar at
+// the end needs. The source owns its tree; the text may be dropped once
+// constructed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/src/serial/source.h"
+
+namespace tessaly::serial {
+
+class YamlValue;
+
+struct YamlLimits {
+  std::size_t max_depth = 128;
+  // Nodes entered while reading, counting those reached through aliases,
+  // may not pass this many per node of the document (plus a floor).
+  std::size_t nodes_per_node = 100;
+  std::size_t node_floor = 10000;
+};
+
+class YamlSource final : public Source {
+ public:
+  // Parses the whole text. Throws SerialError on broken YAML, no or several
+  // documents, too deep nesting or an unknown anchor.
+  explicit YamlSource(std::string_view text, YamlLimits limits = {});
+  ~YamlSource() override;
+  YamlSource(const YamlSource&) = delete;
+  YamlSource& operator=(const YamlSource&) = delete;
+
+  Kind peek() override;
+  void read_null() override;
+  bool read_bool() override;
+  std::uint64_t read_unsigned() override;
+  std::int64_t read_signed() override;
+  double read_float() override;
+  std::string read_string() override;
+  void begin_object() override;
+  std::optional<std::string_view> next_key() override;
+  void begin_array() override;
+  bool next_element() override;
+  void skip_value() override;
+  std::string consume_unexpected() override;
+  TagLookup find_tag(std::string_view key) override;
+
+  std::string read_text() override;
+  std::size_t read_unit_variant(std::span<const std::string_view> names) override;
+  RecordShape record_shape(std::string_view expected) override;
+
+  // The next value as it stands in the text (kinds, tags and plain-ness kept),
+  // consumed; aliases are copied out within the same node budget.
+  void read_value(YamlValue& out);
+
+ protected:
+  void raise(std::string message) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tessaly::serial
