@@ -1,0 +1,323 @@
+// The YAML writer: byte-exact forms of texts, numbers, date-times and
+// collections, write-then-read round trips, and unknown keys that survive a
+// rewrite.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "core/src/serial/serial.h"
+#include "yaml_test_record.h"
+
+namespace tessaly::serial {
+namespace {
+
+using yaml_test::Item;
+using yaml_test::Note;
+using yaml_test::Phase;
+
+std::string title_line(const std::string& title) {
+  Note n;
+  n.status = Phase::Done;
+  n.title = title;
+  std::string out = write_yaml(n);
+  const std::string head = "status: done\n";
+  EXPECT_EQ(out.substr(0, head.size()), head);
+  return out.substr(head.size());
+}
+
+TEST(YamlWriter, TextsArePlainUnlessThatWouldReadOtherwise) {
+  struct Row {
+    std::string text;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"hello world", "title: hello world\n"},
+      {"", "title: ''\n"},
+      {"~", "title: '~'\n"},
+      {"null", "title: 'null'\n"},
+      {"NULL", "title: 'NULL'\n"},
+      {"true", "title: 'true'\n"},
+      {"False", "title: 'False'\n"},
+      {"yes", "title: yes\n"},
+      {"no", "title: no\n"},
+      {"on", "title: on\n"},
+      {"off", "title: off\n"},
+      {"123", "title: '123'\n"},
+      {"-7", "title: '-7'\n"},
+      {"0123", "title: '0123'\n"},
+      {"+007", "title: '+007'\n"},
+      {"0x1F", "title: '0x1F'\n"},
+      {"-0b101", "title: '-0b101'\n"},
+      {"0o17", "title: '0o17'\n"},
+      {"1.5", "title: '1.5'\n"},
+      {"1e400", "title: '1e400'\n"},
+      {".inf", "title: '.inf'\n"},
+      {"-.INF", "title: '-.INF'\n"},
+      {".NaN", "title: '.NaN'\n"},
+      {"2024-05-01", "title: 2024-05-01\n"},
+      {"2024-05-01T10:00:00Z", "title: 2024-05-01T10:00:00Z\n"},
+      {"10:30", "title: 10:30\n"},
+      {" lead", "title: ' lead'\n"},
+      {"trail ", "title: 'trail '\n"},
+      {"\ttab", "title: '\ttab'\n"},
+      {"in\tside", "title: in\tside\n"},
+      {"- item", "title: '- item'\n"},
+      {"-", "title: '-'\n"},
+      {"-x", "title: -x\n"},
+      {"? q", "title: '? q'\n"},
+      {":", "title: ':'\n"},
+      {"a: b", "title: 'a: b'\n"},
+      {"a:b", "title: a:b\n"},
+      {"ends:", "title: 'ends:'\n"},
+      {"a #b", "title: 'a #b'\n"},
+      {"a#b", "title: a#b\n"},
+      {"#tag", "title: '#tag'\n"},
+      {"[x]", "title: '[x]'\n"},
+      {"x]", "title: x]\n"},
+      {"{x}", "title: '{x}'\n"},
+      {"&a", "title: '&a'\n"},
+      {"*a", "title: '*a'\n"},
+      {"!t", "title: '!t'\n"},
+      {"|", "title: '|'\n"},
+      {">", "title: '>'\n"},
+      {"%x", "title: '%x'\n"},
+      {"@x", "title: '@x'\n"},
+      {"`x", "title: '`x'\n"},
+      {"'q'", "title: '''q'''\n"},
+      {"\"q\"", "title: '\"q\"'\n"},
+      {"it's", "title: it's\n"},
+      {"---", "title: '---'\n"},
+      {"...x", "title: '...x'\n"},
+      {"café — ünïcode ✓", "title: café — ünïcode ✓\n"},
+      {"\xC2\xA0nbsp", "title: \xC2\xA0nbsp\n"},
+      {"bell\x07", "title: \"bell\\a\"\n"},
+      {std::string("nul\0x", 5), "title: \"nul\\0x\"\n"},
+      {"cr\rx", "title: \"cr\\rx\"\n"},
+      {"del\x7f", "title: \"del\\x7F\"\n"},
+      {"nel\xC2\x85", "title: \"nel\\N\"\n"},
+      {"ls\xE2\x80\xA8", "title: \"ls\\L\"\n"},
+      {"bom\xEF\xBB\xBF", "title: \"bom\\uFEFF\"\n"},
+      {"bad\xFF", "title: \"bad\xEF\xBF\xBD\"\n"},
+      {"q\"\\\x01", "title: \"q\\\"\\\\\\x01\"\n"},
+      {"one\ntwo", "title: |-\n  one\n  two\n"},
+      {"one\ntwo\n", "title: |\n  one\n  two\n"},
+      {"one\ntwo\n\n", "title: |+\n  one\n  two\n\n"},
+      {"\nlead", "title: |-\n\n  lead\n"},
+      {"a\n\nb", "title: |-\n  a\n\n  b\n"},
+      {"  indented\nx", "title: |2-\n    indented\n  x\n"},
+      {"\n  indented", "title: |2-\n\n    indented\n"},
+      {"# not a comment\n- nor an item", "title: |-\n  # not a comment\n  - nor an item\n"},
+      {"tab\tend\nx", "title: |-\n  tab\tend\n  x\n"},
+      {"space \nx", "title: \"space \\nx\"\n"},
+      {"x\nspace ", "title: \"x\\nspace \"\n"},
+      {"\n", "title: \"\\n\"\n"},
+      {"\n\n", "title: \"\\n\\n\"\n"},
+      {"crlf\r\nx", "title: \"crlf\\r\\nx\"\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(title_line(r.text), r.line);
+    // And it reads back as the same text.
+    auto back = read_yaml<Note>("status: done\n" + r.line);
+    std::string expect = r.text;
+    if (r.text == "bad\xFF") expect = "bad\xEF\xBF\xBD";
+    EXPECT_EQ(back.title, expect);
+  }
+}
+
+TEST(YamlWriter, FloatsTakeTheShortestExactForm) {
+  struct Row {
+    double v;
+    const char* text;
+  };
+  const Row rows[] = {
+      {2, "2.0"},
+      {0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {-12.5, "-12.5"},
+      {1e-7, "1e-7"},
+      {0.00000015, "1.5e-7"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {0.0000099, "9.9e-6"},
+      {1e15, "1000000000000000.0"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e16"},
+      {1.5e300, "1.5e300"},
+      {123456789.125, "123456789.125"},
+      {1.0 / 3, "0.3333333333333333"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+      {std::numeric_limits<double>::quiet_NaN(), ".nan"},
+      {std::numeric_limits<double>::infinity(), ".inf"},
+      {-std::numeric_limits<double>::infinity(), "-.inf"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(format_yaml_float(r.v), r.text);
+    Note n;
+    n.duration_secs = r.v;
+    std::string text = write_yaml(n);
+    EXPECT_EQ(text, std::string("status: pending\nduration_secs: ") + r.text + "\n");
+    double back = *read_yaml<Note>(text).duration_secs;
+    if (std::isnan(r.v)) {
+      EXPECT_TRUE(std::isnan(back));
+    } else {
+      EXPECT_EQ(back, r.v);
+      EXPECT_EQ(std::signbit(back), std::signbit(r.v));
+    }
+  }
+}
+
+TEST(YamlWriter, RecordIsWrittenInDeclarationOrderByteForByte) {
+  using namespace std::chrono;
+  Note n;
+  n.status = Phase::NotApplicable;
+  n.visual_status = Phase::Pending;
+  n.title = "";
+  n.is_favorite = false;
+  n.attempts = 0;
+  n.utc_offset = -3600;
+  n.transcribed_at = TimePoint(sys_days(year(2024) / 5 / 1) + hours(8) + milliseconds(250));
+  n.people = std::vector<std::string>{};
+  n.items = std::vector<Item>{{"A1", "Notes/a.md", {}}, {"~", "", {}}};
+  EXPECT_EQ(write_yaml(n),
+            "status: not_applicable\n"
+            "visual_status: pending\n"
+            "title: ''\n"
+            "is_favorite: false\n"
+            "attempts: 0\n"
+            "utc_offset: -3600\n"
+            "transcribed_at: 2024-05-01T08:00:00.250Z\n"
+            "people: []\n"
+            "items:\n"
+            "- ref_label: A1\n"
+            "  file_path: Notes/a.md\n"
+            "- ref_label: '~'\n"
+            "  file_path: ''\n");
+  n = Note{};
+  n.status = Phase::Done;
+  EXPECT_EQ(write_yaml(n), "status: done\n");
+  n.transcribed_at = TimePoint(sys_days(year(2024) / 5 / 1));
+  n.people = std::vector<std::string>{"ann", "two\nlines", "0123"};
+  EXPECT_EQ(write_yaml(n),
+            "status: done\n"
+            "transcribed_at: 2024-05-01T00:00:00Z\n"
+            "people:\n"
+            "- ann\n"
+            "- |-\n"
+            "  two\n"
+            "  lines\n"
+            "- '0123'\n");
+}
+
+TEST(YamlWriter, WriteThenReadGivesTheSameRecord) {
+  using namespace std::chrono;
+  const char* texts[] = {"plain",
+                         "",
+                         "~",
+                         "null",
+                         "TRUE",
+                         "0123",
+                         "1e5",
+                         "-",
+                         "a: b",
+                         "#x",
+                         "it's \"quoted\"",
+                         "tab\there",
+                         "ünïcode",
+                         "\x01",
+                         "x\r\ny",
+                         "line\n",
+                         "line\n\n\n",
+                         "\n\nlead",
+                         "  lead\n  more\n",
+                         " ",
+                         "\t",
+                         "a\u2028b",
+                         "...",
+                         "--- x"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    Note n;
+    n.status = Phase::Done;
+    n.title = t;
+    n.people = std::vector<std::string>{t, t};
+    n.items = std::vector<Item>{{t, t, {}}};
+    n.transcribed_at = TimePoint(sys_days(year(1999) / 12 / 31) + nanoseconds(123456789));
+    n.duration_secs = 0.1;
+    n.is_favorite = true;
+    n.utc_offset = INT64_MIN;
+    n.attempts = UINT32_MAX;
+    std::string text = write_yaml(n);
+    EXPECT_EQ(read_yaml<Note>(text), n) << text;
+  }
+}
+
+TEST(YamlWriter, UnknownKeysSurviveARewrite) {
+  // Kept as written: plain words and numbers, quoting, tags, blocks.
+  const std::string as_written =
+      "tags:\n"
+      "- family\n"
+      "- 2024\n"
+      "rating: 1.50\n"
+      "flag: yes\n"
+      "nothing:\n"
+      "tilde: ~\n"
+      "quoted: '123'\n"
+      "tagged: !custom value\n"
+      "kind: !done\n"
+      "note: |\n"
+      "  kept\n";
+  const std::string item = "- ref_label: r\n  file_path: f\n  colour: blue\n";
+  auto n = read_yaml<Note>("status: done\n" + as_written +
+                           "nested:\n  a: [1, {b: c}]\n  empty: {}\n"
+                           "set: !!set {a: ~}\n"
+                           "items:\n" +
+                           item);
+  ASSERT_EQ(n.extra.size(), 11u);
+  EXPECT_EQ(n.items->at(0).extra.size(), 1u);
+  n.title = "new";
+  // The record's own fields first, then the others in their order.
+  EXPECT_EQ(write_yaml(n), "status: done\ntitle: new\nitems:\n" + item + as_written +
+                               "nested:\n  a:\n  - 1\n  - b: c\n  empty: {}\n"
+                               "set: !!set\n  a: ~\n");
+  EXPECT_EQ(read_yaml<Note>(write_yaml(n)), n);
+}
+
+TEST(YamlWriter, NestedShapesStayValidYaml) {
+  // Written back as it was read, but for the flow sequence, which turns block.
+  const std::string nested =
+      "a:\n"
+      "- - x\n"
+      "  - y\n"
+      "- []\n"
+      "- {}\n"
+      "- k: |\n"
+      "    block\n"
+      "  l:\n"
+      "  - deep\n"
+      "- !t\n"
+      "  m: 1\n";
+  const std::string long_key = "? " + std::string(1200, 'k') + "\n: v\n";
+  auto v = read_yaml<YamlValue>(nested + "b: !t [q]\n" + long_key);
+  std::string out = write_yaml(v);
+  EXPECT_EQ(out, nested + "b: !t\n- q\n" + long_key);
+  EXPECT_EQ(read_yaml<YamlValue>(out), v);
+}
+
+TEST(YamlValueCodec, CrossesToJsonByKinds) {
+  auto v = read_yaml<YamlValue>("a: 1.50\nb: [yes, true, ~, -3, '7']\n");
+  EXPECT_EQ(write_json_text(v, {0}), R"({"a":1.5,"b":["yes",true,null,-3,"7"]})");
+  auto back = read_json_text<YamlValue>(R"({"a":1.5,"b":["yes",true,null,-3,"7"]})");
+  EXPECT_EQ(write_yaml(back), "a: 1.5\nb:\n- yes\n- true\n- null\n- -3\n- '7'\n");
+  EXPECT_EQ(v.find("b")->items()[1].kind(), Kind::Bool);
+  EXPECT_EQ(v.find("b")->items()[4].as_string(), "7");
+  EXPECT_FALSE(v.find("a")->as_string());
+}
+
+}  // namespace
+}  // namespace tessaly::serial
