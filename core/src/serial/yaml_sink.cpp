@@ -142,7 +142,7 @@ void append_single_quoted(std::string& out, std::string_view s) {
   out += '\'';
 }
 
-void append_double_quoted(std::string& out, std::string_view s) {
+void append_double_quoted(std::string& out, std::string_view s, bool escape_tabs = true) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
@@ -165,7 +165,11 @@ void append_double_quoted(std::string& out, std::string_view s) {
         out += "\\b";
         continue;
       case '\t':
-        out += "\\t";
+        if (escape_tabs) {
+          out += "\\t";
+        } else {
+          out += '\t';
+        }
         continue;
       case '\n':
         out += "\\n";
@@ -234,6 +238,13 @@ std::string tag_text(std::string_view tag) {
 }
 
 }  // namespace
+
+std::string yaml_double_quoted(std::string_view text, bool escape_tabs) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_double_quoted(out, text, escape_tabs);
+  return out;
+}
 
 TextStyle yaml_text_style(std::string_view text) {
   return style_of(text, true);

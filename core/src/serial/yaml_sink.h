@@ -85,6 +85,10 @@ class YamlSink final : public Sink {
 enum class TextStyle { Plain, SingleQuoted, DoubleQuoted, Literal };
 TextStyle yaml_text_style(std::string_view text);
 
+// A text as a double-quoted scalar with the escapes above (tabs raw when
+// not `escape_tabs`).
+std::string yaml_double_quoted(std::string_view text, bool escape_tabs = true);
+
 // The float form above.
 std::string format_yaml_float(double v);
 
