@@ -1,4 +1,5 @@
 // The configuration record and its JSON forms.
+#include "core/src/clock.h"
 #include "core/src/models/config/app_config.h"
 
 #include <gtest/gtest.h>
@@ -460,6 +461,14 @@ TEST(AppConfigValue, DecodingFollowsKeyOrder) {
 TEST(AppConfigDefaults, InstallIdsAndPowerState) {
   EXPECT_EQ(install_id_at(1, 0, 0xabc), "3b9aca00-abc");
   EXPECT_EQ(install_id_at(-5, 0, 1), "0-1");
+  {
+    ManualClock at_one(std::chrono::system_clock::time_point(std::chrono::seconds(1)));
+    ScopedClock use(at_one);
+    EXPECT_EQ(new_install_id().substr(0, 9), "3b9aca00-");
+    ManualClock before(std::chrono::system_clock::time_point(std::chrono::seconds(-10)));
+    ScopedClock use_before(before);
+    EXPECT_EQ(new_install_id().substr(0, 2), "0-");
+  }
   std::regex form("^[1-9a-f][0-9a-f]{15}-[1-9a-f][0-9a-f]*$");
   AppConfig a = default_app_config();
   AppConfig b = default_app_config();

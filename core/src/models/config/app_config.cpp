@@ -6,6 +6,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "core/src/clock.h"
 #include "core/src/models/config/credentials.h"
 #include "core/src/serial/serial.h"
 
@@ -68,7 +69,7 @@ std::string install_id_at(std::int64_t seconds, std::uint32_t nanos, std::uint64
 
 std::string new_install_id() {
   using namespace std::chrono;
-  auto since = system_clock::now().time_since_epoch();
+  auto since = tessaly::clock().now().time_since_epoch();
   auto secs = duration_cast<seconds>(since);
   auto nanos = duration_cast<nanoseconds>(since - secs);
   if (since.count() < 0) {
