@@ -1,0 +1,164 @@
+// The compiled message catalogue and the locale lookup over it: every file is
+// a flat map of strings, regional tables override single Swedish texts,
+// English is the last stop, and a missing text shows as a marker.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "decisions/src/i18n/catalogue.h"
+#include "decisions/src/i18n/lookup.h"
+#include "decisions/src/i18n/unicode_case.h"
+
+namespace tessaly::decisions::i18n {
+namespace {
+
+const char* const kLanguages[] = {"ar", "cs", "da", "de", "en", "es", "et", "fi",
+                                  "fr", "he", "id", "it", "ja", "ko", "nb", "nl",
+                                  "pl", "pt", "ru", "sv", "tr", "uk", "vi", "zh"};
+const char* const kNamespaces[] = {"app", "money", "firstrun", "shell", "phone", "sessions", "map"};
+
+TEST(MessageCatalogue, HoldsEveryLocaleAndNamespaceOnce) {
+  const auto files = message_files();
+  EXPECT_EQ(files.size(), 171u);
+  std::set<std::pair<std::string_view, std::string_view>> seen;
+  for (const auto& f : files) {
+    EXPECT_TRUE(seen.emplace(f.locale, f.ns).second) << f.locale << "/" << f.ns;
+  }
+  const Catalogue& c = message_catalogue();
+  for (const char* lang : kLanguages) {
+    for (const char* ns : kNamespaces) EXPECT_NE(c.table(lang, ns), nullptr) << lang << "/" << ns;
+    EXPECT_EQ(c.table(lang, "brevant") != nullptr, std::string_view(lang) == "en") << lang;
+  }
+  ASSERT_NE(c.table("sv-FI", "app"), nullptr);
+  ASSERT_NE(c.table("sv-SE", "app"), nullptr);
+  EXPECT_EQ(c.table("sv-FI", "app")->size(), 1u);
+  EXPECT_EQ(c.table("sv-SE", "app")->size(), 2u);
+  EXPECT_EQ(c.table("sv-FI", "shell"), nullptr);
+}
+
+TEST(MessageCatalogue, EnglishTablesCarryEveryTextId) {
+  const Catalogue& c = message_catalogue();
+  const std::pair<const char*, std::size_t> sizes[] = {
+      {"app", 168},   {"money", 295},    {"firstrun", 229}, {"shell", 620},
+      {"phone", 127}, {"sessions", 235}, {"map", 205},      {"brevant", 57}};
+  for (const auto& [ns, n] : sizes) {
+    ASSERT_NE(c.table("en", ns), nullptr) << ns;
+    EXPECT_EQ(c.table("en", ns)->size(), n) << ns;
+  }
+  // Every id another language carries exists in English too, so English can
+  // always finish a lookup.
+  for (const auto& [locale, ns] : c.pairs()) {
+    const MessageTable* en = c.table("en", ns);
+    ASSERT_NE(en, nullptr) << ns;
+    for (const auto& [id, text] : *c.table(locale, ns)) {
+      EXPECT_TRUE(en->count(id)) << locale << "/" << ns << ": " << id;
+      EXPECT_FALSE(text.empty()) << locale << "/" << ns << ": " << id;
+    }
+  }
+}
+
+TEST(MessageCatalogue, EnglishTextsThatRulesRelyOn) {
+  const Locale en{"en", std::nullopt};
+  const std::tuple<const char*, const char*, const char*> rows[] = {
+      {"app", "attached_label", "Attached"},
+      {"app", "attach_empty", "{name} is empty, so it was not attached."},
+      {"app", "attach_too_large", "{name} is over {limit} MB, so it was not attached."},
+      {"app", "list_end", ", and "},
+      {"shell", "note_stuck_question", "A note to {target} could not be delivered"},
+      {"shell", "note_stuck_about", " (about {product})"},
+      {"shell", "note_stuck_keep", "Keep trying"},
+      {"shell", "note_stuck_drop", "Drop the note"},
+      {"shell", "ae_open_settings", "Open Automation settings"},
+      {"shell", "ae_ask_now", "Ask now"},
+      {"shell", "ae_its_on", "It's on now"},
+      {"money", "rows_count_other", "{count} rows"},
+      {"sessions", "step_minutes_ago_one", "{count} min ago"},
+      {"map", "inspector_hint",
+       "Click a cell to see what it holds and where the number comes from. Click a sector's "
+       "name to open it."},
+  };
+  for (const auto& [ns, id, text] : rows) {
+    EXPECT_EQ(i18n_text(ns, id, en), std::optional<std::string_view>(text)) << ns << "." << id;
+  }
+}
+
+TEST(MessageCatalogue, BuildRefusesFilesThatAreNotFlatStringMaps) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"[]", "expected an object"},
+      {R"({"a": 1})", "the value of \"a\" is number"},
+      {R"({"a": {"b": "c"}})", "the value of \"a\" is object"},
+      {R"({"a": "b")", "parse error"},
+  };
+  for (const auto& [text, why] : bad) {
+    const MessageFile files[] = {{"en", "app", "{}"}, {"de", "map", text}};
+    auto built = build_catalogue(files);
+    ASSERT_TRUE(std::holds_alternative<std::string>(built)) << text;
+    const auto& message = std::get<std::string>(built);
+    EXPECT_EQ(message.rfind("data/messages/de/map.json is not a flat string map: ", 0), 0u)
+        << message;
+    EXPECT_NE(message.find(why), std::string::npos) << message;
+  }
+}
+
+TEST(LocaleLookup, NormalisesTags) {
+  const std::pair<const char*, Locale> rows[] = {
+      {"pt_br", {"pt", "BR"}},          {" EN-gb ", {"en", "GB"}},  {"zh-Hant-TW", {"zh", "TW"}},
+      {"sv", {"sv", std::nullopt}},     {"", {"en", std::nullopt}}, {"-", {"en", std::nullopt}},
+      {"es-419", {"es", std::nullopt}}, {"-de-at", {"de", "AT"}},
+  };
+  for (const auto& [tag, locale] : rows) EXPECT_EQ(normalize_locale(tag), locale) << tag;
+}
+
+TEST(LocaleLookup, FallsBackFromRegionToLanguageToEnglish) {
+  EXPECT_EQ(locale_chain({"sv", "FI"}), (std::vector<std::string>{"sv-FI", "sv", "en"}));
+  EXPECT_EQ(locale_chain({"en", "GB"}), (std::vector<std::string>{"en-GB", "en"}));
+  EXPECT_EQ(locale_chain({"en", std::nullopt}), (std::vector<std::string>{"en"}));
+
+  const Catalogue& c = message_catalogue();
+  const Locale sv_fi = normalize_locale("sv_FI");
+  const Locale sv = normalize_locale("sv");
+  const auto fi_text = i18n_text("app", "setup_banks_neutral", sv_fi);
+  ASSERT_TRUE(fi_text);
+  EXPECT_EQ(*fi_text, c.table("sv-FI", "app")->at("setup_banks_neutral"));
+  EXPECT_NE(*fi_text, *i18n_text("app", "setup_banks_neutral", sv));
+  // Every other id of a Finland-Swedish person comes from Swedish, then English.
+  EXPECT_EQ(i18n_text("app", "pnw_setup_answer_hint", sv_fi),
+            i18n_text("app", "pnw_setup_answer_hint", sv));
+  EXPECT_EQ(i18n_text("app", "attached_label", sv_fi), "Attached");
+  // Sweden's table overrides both of its texts.
+  const Locale sv_se{"sv", "SE"};
+  EXPECT_EQ(i18n_text("app", "pnw_setup_answer_hint", sv_se),
+            c.table("sv-SE", "app")->at("pnw_setup_answer_hint"));
+  // Only English has "brevant"; other languages reach it through English.
+  EXPECT_EQ(i18n_text("brevant", "send_ready_grey_one", {"de", std::nullopt}),
+            "It's drafted — one row below is still grey.");
+  EXPECT_EQ(i18n_text("shell", "no_such_text", {"de", std::nullopt}), std::nullopt);
+}
+
+TEST(LocaleLookup, FillsPlaceholdersInTheOrderGiven) {
+  EXPECT_EQ(fill_placeholders("{a}", {{"a", "{b}"}, {"b", "x"}}), "x");
+  EXPECT_EQ(fill_placeholders("{a}", {{"b", "x"}, {"a", "{b}"}}), "{b}");
+  EXPECT_EQ(fill_placeholders("{n} and {n}, {m}", {{"n", "1"}}), "1 and 1, {m}");
+  EXPECT_EQ(i18n_lookup("app", "attach_too_large", {{"name", "a.pdf"}, {"limit", "25"}},
+                        {"fi", std::nullopt}),
+            "a.pdf is over 25 MB, so it was not attached.");
+  EXPECT_EQ(i18n_lookup("map", "no_such_text", {}, {"en", std::nullopt}),
+            "\u27E6map.no_such_text\u27E7");
+}
+
+TEST(LocaleLookup, ShellTablesExistForEveryLanguage) {
+  auto locales = catalogue_locales("shell");
+  EXPECT_EQ(locales.size(), 24u);
+  EXPECT_EQ(catalogue_locales("app").size(), 26u);
+}
+
+TEST(UnicodeCase, LowerCasesEveryScript) {
+  EXPECT_EQ(to_lower_unicode("Drop THE Note"), "drop the note");
+  EXPECT_EQ(to_lower_unicode("ÄRGER im BÜRO"), "ärger im büro");
+  EXPECT_EQ(to_lower_unicode("ΣΟΦΊΑ"), "σοφία");
+  EXPECT_EQ(to_lower_unicode("Пробовать"), "пробовать");
+  EXPECT_EQ(to_lower_unicode("İ"), "i\u0307");  // full mapping, not Turkish tailoring
+}
+
+}  // namespace
+}  // namespace tessaly::decisions::i18n
