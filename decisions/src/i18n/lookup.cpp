@@ -1,28 +1,9 @@
 #include "decisions/src/i18n/lookup.h"
 
 #include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::i18n {
-namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-}  // namespace
-
 Locale normalize_locale(std::string_view tag) {
   std::string t(frontmatter::trim_unicode(tag));
   for (char& c : t) {

@@ -1,0 +1,55 @@
+#include "decisions/src/cards/company_names.h"
+
+#include <algorithm>
+#include <array>
+
+#include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/i18n/unicode_case.h"
+
+namespace tessaly::decisions::cards {
+namespace {
+
+constexpr std::array<std::string_view, 28> kLegalForms = {
+    "ab",  "aktiebolag", "aktiebolaget", "publ", "oy",          "oyj", "abp", "as",  "asa",  "aps",
+    "ltd", "limited",    "plc",          "llp",  "gmbh",        "ag",  "sa",  "sas", "sarl", "nv",
+    "bv",  "inc",        "llc",          "corp", "corporation", "co",  "kb",  "hb"};
+
+bool is_legal_form(std::string_view word) {
+  return std::find(kLegalForms.begin(), kLegalForms.end(), word) != kLegalForms.end();
+}
+
+}  // namespace
+
+std::vector<std::string> company_name_words(std::string_view name) {
+  std::string lower = i18n::to_lower_unicode(name);
+  // "a/s" goes before punctuation does, or it would leave the word "a".
+  for (auto at = lower.find("a/s"); at != std::string::npos; at = lower.find("a/s", at + 1)) {
+    lower.replace(at, 3, " ");
+  }
+  std::vector<std::string> words;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty() && !is_legal_form(word)) words.push_back(word);
+    word.clear();
+  };
+  std::size_t i = 0;
+  while (i < lower.size()) {
+    std::size_t start = i;
+    char32_t c = frontmatter::decode_utf8(lower, i);
+    if (c == '&' || frontmatter::is_unicode_alnum(c)) {
+      word.append(lower, start, i - start);
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
+}
+
+bool company_names_differ(std::string_view searched, std::string_view hit) {
+  auto wanted = company_name_words(searched);
+  if (wanted.empty()) return true;
+  return wanted != company_name_words(hit);
+}
+
+}  // namespace tessaly::decisions::cards
