@@ -309,6 +309,31 @@ TEST(YamlWriter, NestedShapesStayValidYaml) {
   EXPECT_EQ(read_yaml<YamlValue>(out), v);
 }
 
+TEST(YamlWriter, ScalarDocumentsStayDocuments) {
+  // An empty value alone would be no document at all.
+  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("&anchor")), "null\n");
+  EXPECT_TRUE(read_yaml<YamlValue>(write_yaml(YamlValue())).is_null());
+  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("!done")), "!done\n");
+  EXPECT_EQ(write_yaml(std::string("two\nlines")), "|-\n  two\n  lines\n");
+  EXPECT_EQ(read_yaml<std::string>("|-\n  two\n  lines\n"), "two\nlines");
+}
+
+TEST(YamlWriter, TagsAreWrittenSoTheyReadBack) {
+  // Characters a tag cannot hold raw (a control character once decoded, "!"
+  // or "," inside) go back %-escaped.
+  const char* texts[] = {"!!a%1Cb x\n", "!loc%21al y\n", "!<tag:example.com,2024:x> z\n",
+                         "!!str 12\n", "! 12\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto v = read_yaml<YamlValue>(text);
+    auto out = write_yaml(v);
+    EXPECT_EQ(read_yaml<YamlValue>(out), v) << out;
+  }
+  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("!!a%1Cb x")), "!!a%1Cb x\n");
+  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("!<tag:example.com,2024:x> z")),
+            "!<tag:example.com%2C2024:x> z\n");
+}
+
 TEST(YamlValueCodec, CrossesToJsonByKinds) {
   auto v = read_yaml<YamlValue>("a: 1.50\nb: [yes, true, ~, -3, '7']\n");
   EXPECT_EQ(write_json_text(v, {0}), R"({"a":1.5,"b":["yes",true,null,-3,"7"]})");

@@ -58,9 +58,9 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool plain_safe(std::string_view s) {
+// Whether `s` can stand as a plain scalar at all, whatever it would mean.
+bool plain_syntax(std::string_view s) {
   if (s.empty()) return false;
-  if (yaml::plain_form(s) != yaml::PlainForm::String) return false;
   if (is_blank(s.front()) || is_blank(s.back())) return false;
   switch (s.front()) {
     case '#':
@@ -94,6 +94,11 @@ bool plain_safe(std::string_view s) {
     if (s[i] == '#' && i > 0 && is_blank(s[i - 1])) return false;
   }
   return true;
+}
+
+// Whether `s` written plain reads back as the same text.
+bool plain_safe(std::string_view s) {
+  return plain_syntax(s) && yaml::plain_form(s) == yaml::PlainForm::String;
 }
 
 struct Scan {
@@ -227,14 +232,35 @@ void append_flow_text(std::string& out, std::string_view s, TextStyle style) {
   }
 }
 
-// How a tag is written: "!!str" for the standard ones, "!name" as it is, and
-// a foreign tag in the verbatim form.
-std::string tag_text(std::string_view tag) {
-  if (tag.empty() || tag[0] == '!') return std::string(tag);
-  if (tag.starts_with(yaml::kStandardTagPrefix)) {
-    return "!!" + std::string(tag.substr(yaml::kStandardTagPrefix.size()));
+// A tag's characters as a tag may hold them: the rest %-escaped, which the
+// reader undoes.
+std::string escape_tag_chars(std::string_view s) {
+  static constexpr std::string_view kSafe = "-;/?:@&=+$_.~*'()";
+  std::string out;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kSafe.find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    }
   }
-  return "!<" + std::string(tag) + ">";
+  return out;
+}
+
+// How a tag is written: "!!str" for the standard ones, "!name" for local
+// ones, and the verbatim form for the rest.
+std::string tag_text(std::string_view tag) {
+  if (tag.empty() || tag == "!") return std::string(tag);
+  if (tag[0] == '!') return "!" + escape_tag_chars(tag.substr(1));
+  if (tag.starts_with(yaml::kStandardTagPrefix) && tag.size() > yaml::kStandardTagPrefix.size()) {
+    return "!!" + escape_tag_chars(tag.substr(yaml::kStandardTagPrefix.size()));
+  }
+  return "!<" + escape_tag_chars(tag) + ">";
 }
 
 }  // namespace
@@ -324,6 +350,8 @@ YamlSink::Place YamlSink::begin_value() {
 }
 
 void YamlSink::put_scalar(Place place, std::string_view tag, std::string_view repr) {
+  // An empty value alone would be no document at all.
+  if (place.where == Where::Top && tag.empty() && repr.empty()) repr = "null";
   if (place.where == Where::AfterKey && (!tag.empty() || !repr.empty())) out_ += ' ';
   if (place.where == Where::AfterDash && tag.empty() && repr.empty()) out_.pop_back();  // "-"
   out_ += tag;
@@ -470,7 +498,10 @@ void YamlSink::write_value(const YamlValue& v) {
       auto r = yaml::resolve_scalar(v.scalar(), v.is_plain(), v.tag(), &mismatch);
       // A plain number, boolean or null goes back as written ("1.50", "~").
       bool one_line = v.scalar().find('\n') == std::string::npos;
-      if (v.is_plain() && one_line && (r.kind != Kind::String || mismatch)) {
+      // A tag fixes what a plain scalar means, so "!!str 12" stays as it is.
+      bool tagged_plain =
+          !tag.empty() && one_line && plain_syntax(v.scalar()) && !scan(v.scalar()).escape;
+      if (v.is_plain() && ((one_line && (r.kind != Kind::String || mismatch)) || tagged_plain)) {
         put_scalar(begin_value(), tag, v.scalar());
       } else if (!tag.empty() && v.scalar().empty() && v.is_plain()) {
         put_scalar(begin_value(), tag, {});  // "!done"
