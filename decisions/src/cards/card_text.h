@@ -1,0 +1,31 @@
+// Text helpers shared by the card rules: the lines of a front-matter block,
+// line-feed trimming, and the form of a value written into a card's front
+// matter.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly::decisions::cards {
+
+// The YAML text cut at line feeds, one carriage return before each cut
+// removed; a final empty piece after a trailing line feed is not a line.
+std::vector<std::string_view> yaml_lines(std::string_view yaml);
+
+std::string_view trim_leading_line_feeds(std::string_view s);
+std::string_view trim_trailing_line_feeds(std::string_view s);
+inline std::string_view trim_line_feeds(std::string_view s) {
+  return trim_trailing_line_feeds(trim_leading_line_feeds(s));
+}
+
+// A value meant as a fixed word (a status, a time, an identifier) as it goes
+// after "key: ". Such words go bare; a value from outside that is anything
+// else (a line break, a quote, a "#", a leading indicator) is written
+// double-quoted, so it can neither break the line nor add keys.
+std::string card_field_value(std::string_view value);
+
+// Whether the card's front-matter status is exactly "open".
+bool is_open_card(std::string_view card_text);
+
+}  // namespace tessaly::decisions::cards
