@@ -7,6 +7,7 @@
 
 #include "core/src/models/asset/asset_frontmatter.h"
 #include "core/src/serial/serial.h"
+#include "core/src/serial/yaml.h"
 
 namespace tessaly::models::asset {
 namespace {
@@ -128,6 +129,27 @@ TEST(AssetRecord, EveryFieldRoundTripsThroughTheTable) {
   EXPECT_EQ(v["caption_retry_after"], "2024-01-02T03:04:05.000006Z");
   EXPECT_EQ(v["reviewed_at"], "2024-05-02T00:00:00.000000007Z");
   EXPECT_EQ(v["last_synced_at"], "1970-01-01T00:00:00Z");
+}
+
+TEST(AssetRecord, EveryFieldRoundTripsThroughFrontMatter) {
+  const AssetFrontmatter full = full_record();
+  const std::string yaml = asset_frontmatter_to_yaml(full);
+  const AssetFrontmatter back = asset_frontmatter_from_yaml(yaml);
+  EXPECT_EQ(back, full);
+  EXPECT_EQ(asset_frontmatter_to_yaml(back), yaml);
+  // one line per field at the top level, in declaration order
+  std::vector<std::string> keys;
+  std::size_t start = 0;
+  while (start < yaml.size()) {
+    std::size_t end = yaml.find('\n', start);
+    std::string line = yaml.substr(start, end - start);
+    if (!line.empty() && line[0] != ' ' && line[0] != '-')
+      keys.push_back(line.substr(0, line.find(':')));
+    start = end + 1;
+  }
+  std::vector<std::string> declared;
+  for (const auto& f : serial::schema_of<AssetFrontmatter>().fields()) declared.push_back(f.key);
+  EXPECT_EQ(keys, declared);
 }
 
 TEST(AssetRecord, AbsentFieldsAreNotWritten) {

@@ -1,5 +1,7 @@
 #include "core/src/models/asset/asset_frontmatter.h"
 
+#include "core/src/serial/yaml.h"
+
 namespace tessaly::models::asset {
 
 const serial::Schema<AssetFrontmatter>& serial_schema(const AssetFrontmatter*) {
@@ -93,8 +95,17 @@ const serial::Schema<AssetFrontmatter>& serial_schema(const AssetFrontmatter*) {
     ASSET_FIELD(device_model);
     ASSET_FIELD(transcription_elapsed_secs);
 #undef ASSET_FIELD
+    s.rest(&A::extra);
   });
   return s;
+}
+
+AssetFrontmatter asset_frontmatter_from_yaml(std::string_view yaml) {
+  return serial::read_yaml<AssetFrontmatter>(yaml);
+}
+
+std::string asset_frontmatter_to_yaml(const AssetFrontmatter& record) {
+  return serial::write_yaml(record);
 }
 
 }  // namespace tessaly::models::asset

@@ -12,6 +12,7 @@
 #include "core/src/models/asset/visible_life_asset_item.h"
 #include "core/src/serial/codec.h"
 #include "core/src/serial/rfc3339.h"
+#include "core/src/serial/yaml_value.h"
 
 namespace tessaly::models::asset {
 
@@ -107,9 +108,25 @@ struct AssetFrontmatter {
   std::optional<std::string> device_model;
   std::optional<double> transcription_elapsed_secs;
 
+  // Keys of the front matter that are not fields of the record (a person's
+  // `tags`, keys agents add), in the order read. Written back after the
+  // fields, so rewriting a note never loses them.
+  std::vector<std::pair<std::string, serial::YamlValue>> extra;
+
   bool operator==(const AssetFrontmatter&) const = default;
 };
 
 const serial::Schema<AssetFrontmatter>& serial_schema(const AssetFrontmatter*);
+
+// Reads the YAML text of one front matter (without its "---" lines). Strict on
+// the record's own fields: a missing `status`, a field given twice, a value of
+// the wrong type or an unknown enum value fails the whole read. Throws
+// serial::SerialError with the key path, line and column.
+AssetFrontmatter asset_frontmatter_from_yaml(std::string_view yaml);
+
+// The front matter text: `status`, then every given field in declaration
+// order, then the unknown keys; absent fields have no line. Ends with a line
+// break and has no "---" lines. Same record, same bytes.
+std::string asset_frontmatter_to_yaml(const AssetFrontmatter& record);
 
 }  // namespace tessaly::models::asset

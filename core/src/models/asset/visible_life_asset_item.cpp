@@ -10,6 +10,7 @@ const serial::Schema<VisibleLifeAssetItem>& serial_schema(const VisibleLifeAsset
     s.field("asset_type", &I::asset_type).required();
     s.field("date", &I::date).required();
     s.field("title", &I::title).required();
+    s.rest(&I::extra);
   });
   return s;
 }

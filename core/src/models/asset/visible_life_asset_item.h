@@ -2,8 +2,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/src/serial/codec.h"
+#include "core/src/serial/yaml_value.h"
 
 namespace tessaly::models::asset {
 
@@ -15,6 +18,8 @@ struct VisibleLifeAssetItem {
   std::string asset_type;
   std::string date;
   std::string title;
+  // Other keys of the item, kept so a rewrite gives them back.
+  std::vector<std::pair<std::string, serial::YamlValue>> extra;
 
   bool operator==(const VisibleLifeAssetItem&) const = default;
 };
