@@ -97,6 +97,10 @@ TEST(FrontmatterFields, KeyLinesAndContinuations) {
   EXPECT_EQ(value_continuation("k: \"closed\" after"), ValueContinuation::Plain);
   EXPECT_EQ(value_continuation("k: 'single"), ValueContinuation::Plain);
   EXPECT_EQ(value_continuation("k:"), ValueContinuation::Plain);
+  // The keys the walk reaches: none from inside a block or an open quote.
+  EXPECT_EQ(frontmatter_keys("---\na: |\n  b: x\nc: \"open\nd: y\"\ne: 1\ne: 2\n- f: 3\n---\n"),
+            (std::vector<std::string>{"a", "c", "e", "e"}));
+  EXPECT_TRUE(frontmatter_keys("no front matter").empty());
 }
 
 TEST(FrontmatterFields, SettingReplacesInPlaceOrAppends) {

@@ -257,6 +257,17 @@ std::optional<std::string> frontmatter_field(std::string_view text, std::string_
   return out;
 }
 
+std::vector<std::string> frontmatter_keys(std::string_view text) {
+  std::vector<std::string> keys;
+  auto v = split_views(text);
+  if (!v) return keys;
+  auto lines = split_lines(v->yaml);
+  walk(lines, [&](std::size_t, std::optional<std::string_view> k) {
+    if (k) keys.emplace_back(*k);
+  });
+  return keys;
+}
+
 std::optional<std::string> set_frontmatter_fields(
     std::string_view text, const std::vector<std::pair<std::string, std::string>>& fields) {
   auto v = split_views(text);
@@ -274,8 +285,9 @@ std::optional<std::string> set_frontmatter_fields(
   std::vector<bool> drop(lines.size(), false);
   std::vector<std::string> replaced(lines.size());
   std::vector<std::pair<std::string_view, std::string>> appended;
-  for (const auto& [key, value] : fields) {
-    std::string line = key + ": " + value;
+  for (const auto& field : fields) {
+    const std::string& key = field.first;  // a plain name, so lambdas may use it
+    std::string line = key + ": " + field.second;
     auto hit =
         std::find_if(first.begin(), first.end(), [&](const auto& f) { return f.first == key; });
     if (hit != first.end()) {

@@ -34,6 +34,10 @@ std::optional<FrontmatterSplit> split_frontmatter(std::string_view text);
 // else). None when absent or empty, also when the first such line is empty.
 std::optional<std::string> frontmatter_field(std::string_view text, std::string_view key);
 
+// The keys of the key lines the walk reaches (those inside another key's
+// value are skipped), in order, repeats included. Empty without front matter.
+std::vector<std::string> frontmatter_keys(std::string_view text);
+
 // Sets each field in order: the first key line of that key (in the block as
 // it was) is replaced by "key: value", else the line is appended. Values go
 // in as given: pass free text through yaml_quote. A value that spanned
