@@ -1,0 +1,56 @@
+#include "decisions/src/goals/goals_file.h"
+
+#include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/goals/periods.h"
+#include "decisions/src/i18n/ascii_case.h"
+
+namespace tessaly::decisions::goals {
+
+GoalsFile read_goals_period(std::string_view raw) {
+  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+  }
+  GoalsFile file;
+  file.period = frontmatter::frontmatter_field(text, "period");
+  file.checked_at = frontmatter::frontmatter_field(text, "checked_at");
+  auto split = frontmatter::split_frontmatter(text);
+  std::string_view body = split ? std::string_view(split->body) : std::string_view(text);
+
+  bool in_comment = false;
+  std::size_t pos = 0;
+  while (pos <= body.size()) {
+    auto nl = body.find('\n', pos);
+    std::string_view line =
+        frontmatter::trim_unicode(body.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
+    pos = nl == std::string_view::npos ? body.size() + 1 : nl + 1;
+    if (in_comment) {
+      in_comment = line.find("-->") == std::string_view::npos;
+      continue;
+    }
+    if (line.size() >= 4 && line.starts_with("<!--")) {
+      in_comment = line.find("-->") == std::string_view::npos;
+      continue;
+    }
+    if (line.size() < 2) continue;
+    if (line.starts_with("## ")) {
+      std::string title(frontmatter::trim_unicode(line.substr(3)));
+      file.goals.push_back({title, title_slug(title)});
+      continue;
+    }
+    if ((line.starts_with("- ") || line.starts_with("* ")) && !file.goals.empty()) {
+      std::string_view item = line.substr(2);
+      auto colon = item.find(':');
+      if (colon == std::string_view::npos) continue;
+      if (i18n::ascii_lower(frontmatter::trim_unicode(item.substr(0, colon))) == "id") {
+        std::string_view value = frontmatter::trim_unicode(item.substr(colon + 1));
+        if (!value.empty()) file.goals.back().id = title_slug(value);
+      }
+    }
+  }
+  return file;
+}
+
+}  // namespace tessaly::decisions::goals

@@ -1,0 +1,178 @@
+#include "decisions/src/goals/sources.h"
+
+#include <algorithm>
+
+#include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/goals/periods.h"
+#include "decisions/src/i18n/ascii_case.h"
+
+namespace tessaly::decisions::goals {
+namespace {
+
+using frontmatter::trim_unicode;
+
+// A section as found in the note, with the line its heading is on.
+struct FoundSection {
+  SourceSection section;
+  std::size_t heading_line;  // index into the lines of the whole note
+};
+
+std::string without_crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (true) {
+    auto nl = text.find('\n', pos);
+    lines.push_back(text.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+std::optional<std::string> item_value(std::string_view raw) {
+  std::string_view v = trim_unicode(raw);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  if (v.empty()) return std::nullopt;
+  return std::string(v);
+}
+
+// Reads every "## " section of the note's body, outside HTML comments.
+std::vector<FoundSection> read_sections(std::string_view note) {
+  std::string text = without_crlf(note);
+  if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::string_view body = text;
+  std::size_t first_line = 0;
+  if (auto split = frontmatter::split_frontmatter(text)) {
+    // The body is the end of the text; its lines follow the front matter's.
+    body = std::string_view(text).substr(text.size() - split->body.size());
+    std::string_view before = std::string_view(text).substr(0, text.size() - body.size());
+    first_line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  }
+  std::vector<FoundSection> found;
+  bool in_comment = false;
+  const auto lines = split_lines(body);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = trim_unicode(lines[i]);
+    if (in_comment) {
+      in_comment = line.find("-->") == std::string_view::npos;
+      continue;
+    }
+    if (line.size() <= 1) continue;
+    if (line.starts_with("<!--")) {
+      in_comment = line.find("-->") == std::string_view::npos;
+      continue;
+    }
+    if (line.starts_with("## ") && line.size() > 3) {
+      found.push_back({{std::string(trim_unicode(line.substr(3))), {}, {}, {}}, first_line + i});
+      continue;
+    }
+    if (!line.starts_with("- ") || found.empty()) continue;
+    std::string_view item = line.substr(2);
+    auto colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string key = i18n::ascii_lower(trim_unicode(item.substr(0, colon)));
+    auto value = item_value(item.substr(colon + 1));
+    SourceSection& s = found.back().section;
+    if (key == "kind") {
+      s.kind = value;
+    } else if (key == "path" || key == "folder") {
+      s.path = value;
+    } else if (key == "assignment") {
+      s.assignment = value;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<SourceKind> team_source_kind(std::string_view word) {
+  const std::string w = i18n::ascii_lower(trim_unicode(word));
+  if (w == "meetings" || w == "meeting" || w == "transcripts" || w == "meeting transcripts") {
+    return SourceKind::Meetings;
+  }
+  if (w == "chat" || w == "slack" || w == "teams" || w == "team chat" || w == "messages") {
+    return SourceKind::Chat;
+  }
+  return std::nullopt;
+}
+
+std::vector<GoalSource> finish_goal_sources(const std::vector<SourceSection>& sections) {
+  std::vector<GoalSource> out;
+  for (const auto& s : sections) {
+    if (!s.path) continue;
+    std::string base = title_slug(s.title);
+    if (base.empty()) base = "source";
+    std::string slug = base;
+    auto taken = [&](const std::string& candidate) {
+      return std::any_of(out.begin(), out.end(),
+                         [&](const GoalSource& g) { return g.slug == candidate; });
+    };
+    for (int n = 2; taken(slug); ++n) slug = base + "-" + std::to_string(n);
+    SourceKind kind =
+        s.kind ? team_source_kind(*s.kind).value_or(SourceKind::Meetings) : SourceKind::Meetings;
+    out.push_back({slug, s.title, *s.path, s.assignment, kind});
+  }
+  return out;
+}
+
+std::vector<GoalSource> parse_goal_sources(std::string_view note) {
+  std::vector<SourceSection> sections;
+  for (auto& f : read_sections(note)) sections.push_back(std::move(f.section));
+  return finish_goal_sources(sections);
+}
+
+std::optional<std::string> remove_goal_source(std::string_view note, std::string_view slug) {
+  // The section removed is the one that was read as the source: its heading
+  // line is known from the reading walk, so commented headings and sections
+  // without a path that share the title cannot be taken for it.
+  const auto found = read_sections(note);
+  std::vector<std::size_t> source_headings;
+  std::vector<SourceSection> sections;
+  for (const auto& f : found) {
+    if (f.section.path) source_headings.push_back(f.heading_line);
+    sections.push_back(f.section);
+  }
+  const auto sources = finish_goal_sources(sections);
+  auto it = std::find_if(sources.begin(), sources.end(),
+                         [&](const GoalSource& s) { return s.slug == slug; });
+  if (it == sources.end()) return std::nullopt;
+  const std::size_t start = source_headings[static_cast<std::size_t>(it - sources.begin())];
+  // It ends where the next section read begins, or at the end of the note.
+  std::size_t end = std::string_view::npos;
+  for (const auto& f : found) {
+    if (f.heading_line > start) {
+      end = f.heading_line;
+      break;
+    }
+  }
+
+  const std::string text = without_crlf(note);
+  const auto lines = split_lines(text);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i >= start && i < end) continue;
+    std::string_view line = lines[i];
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out.append(line);
+    out += '\n';
+  }
+  out.resize(frontmatter::trim_unicode_end(out).size());
+  out += '\n';
+  return out;
+}
+
+}  // namespace tessaly::decisions::goals
