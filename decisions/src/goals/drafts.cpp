@@ -2,6 +2,7 @@
 
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/goals/note_text.h"
 #include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::goals {
@@ -25,11 +26,7 @@ std::optional<std::string> draft_field(std::string_view text, std::string_view k
 }
 
 GoalsDraft parse_goals_draft(std::string_view name, std::string_view raw) {
-  if (raw.size() > 2 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-  std::string text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
-  }
+  const std::string text = plain_note_text(raw);
   GoalsDraft draft;
   draft.name = std::string(name);
   auto split = frontmatter::split_frontmatter(text);

@@ -2,17 +2,14 @@
 
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/goals/note_text.h"
 #include "decisions/src/goals/periods.h"
 #include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::goals {
 
 GoalsFile read_goals_period(std::string_view raw) {
-  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-  std::string text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
-  }
+  const std::string text = plain_note_text(raw);
   GoalsFile file;
   file.period = frontmatter::frontmatter_field(text, "period");
   file.checked_at = frontmatter::frontmatter_field(text, "checked_at");

@@ -4,6 +4,7 @@
 
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/goals/note_text.h"
 #include "decisions/src/goals/periods.h"
 #include "decisions/src/i18n/ascii_case.h"
 
@@ -17,16 +18,6 @@ struct FoundSection {
   SourceSection section;
   std::size_t heading_line;  // index into the lines of the whole note
 };
-
-std::string without_crlf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -51,8 +42,9 @@ std::optional<std::string> item_value(std::string_view raw) {
 
 // Reads every "## " section of the note's body, outside HTML comments.
 std::vector<FoundSection> read_sections(std::string_view note) {
-  std::string text = without_crlf(note);
-  if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  // Dropping the mark leaves the line count as it is, so heading lines
+  // found here index the lines of the note as given.
+  std::string text = plain_note_text(note);
   std::string_view body = text;
   std::size_t first_line = 0;
   if (auto split = frontmatter::split_frontmatter(text)) {
