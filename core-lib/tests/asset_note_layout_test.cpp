@@ -98,6 +98,24 @@ TEST(AssetNoteLayout, ReplaceKeepsUnknownKeysAndTrimsTheBody) {
             "No frontmatter found in markdown");
 }
 
+// A record of another kind of note, written by its own table.
+struct Rollup {
+  std::string period;
+  int count = 0;
+};
+const serial::Schema<Rollup>& serial_schema(const Rollup*) {
+  static const serial::Schema<Rollup> s("Rollup", [](auto& s) {
+    s.field("period", &Rollup::period);
+    s.field("count", &Rollup::count);
+  });
+  return s;
+}
+
+TEST(AssetNoteLayout, OtherRecordsReplaceTheirBlockToo) {
+  EXPECT_EQ(replace_note_frontmatter("---\nold: x\n---\n\nbody\n\n", Rollup{"2024-05", 3}),
+            "---\nperiod: 2024-05\ncount: 3\n---\n\nbody\n");
+}
+
 class InPlace : public ::testing::Test {
  protected:
   testing::TempDir dir_;

@@ -102,6 +102,12 @@ std::string replace_note_frontmatter(std::string_view text, const AssetFrontmatt
   return lay_out(yaml_over(record, m->frontmatter), m->body);
 }
 
+std::string replace_note_yaml(std::string_view text, std::string_view yaml) {
+  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  if (!m) throw Error(kNoFrontmatter);
+  return lay_out(yaml, m->body);
+}
+
 void rewrite_frontmatter_in_place(const std::filesystem::path& path,
                                   const AssetFrontmatter& record) {
   const std::string text = read_note_file(path);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/src/models/asset/asset_frontmatter.h"
-#include "core/src/serial/yaml_value.h"
+#include "core/src/serial/yaml.h"
 
 namespace tessaly::utils::frontmatter {
 
@@ -42,6 +42,14 @@ std::string render_frontmatter_note(const models::asset::AssetFrontmatter& recor
 // found in markdown".
 std::string replace_note_frontmatter(std::string_view text,
                                      const models::asset::AssetFrontmatter& record);
+
+// The same for a note of another record (such as a rollup note), whose YAML
+// text its own table writes; only what the record holds is written.
+std::string replace_note_yaml(std::string_view text, std::string_view yaml);
+template <serial::SerialRecord R>
+std::string replace_note_frontmatter(std::string_view text, const R& record) {
+  return replace_note_yaml(text, serial::write_yaml(record));
+}
 
 // Rewrites the block of the note file at `path` from `record`, keeping every
 // byte after the three dashes of the closing line. Keys of the old block that
