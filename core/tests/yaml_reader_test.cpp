@@ -127,6 +127,8 @@ TEST(YamlReader, NullAbsentAndQuotedAreKeptApart) {
       {"status: done\nvisual_status: ~\npeople: []\n", std::nullopt, std::nullopt, true},
       {"status: done\nvisual_status: !not_applicable\n", std::nullopt, Phase::NotApplicable, false},
       {"status: !done\npeople:\n", std::nullopt, std::nullopt, false},
+      {"status: !done ~\nvisual_status: !not_applicable NULL\n", std::nullopt, Phase::NotApplicable,
+       false},
       {"title: |\n  a\n  b\nstatus: done\n", "a\nb\n", std::nullopt, false},
       {"status: done\ntitle: >-\n  a\n  b\n", "a b", std::nullopt, false},
   };
@@ -200,10 +202,16 @@ TEST(YamlReader, RecordRulesFailWithPathAndPlace) {
        "status: unknown variant `Done`, expected one of `pending`, `done`, "
        "`not_applicable` at line 1 column 9"},
       {"status: !done x\n",
-       "status: invalid type: string \"x\", expected unit variant at line 1 "
-       "column 9"},
+       "status: invalid value: string \"x\", expected null at line 1 column 9"},
+      {"status: !done 'null'\n",
+       "status: invalid value: string \"null\", expected null at line 1 column 9"},
       {"status: [done]\n",
-       "status: invalid type: sequence, expected unit variant at line 1 column 9"},
+       "status: invalid type: sequence, expected a YAML tag starting with '!' at line 1 column 9"},
+      {"status: {done: ~}\n",
+       "status: invalid type: map, expected a YAML tag starting with '!' at line 1 column 9"},
+      {"status: !Done\n",
+       "status: unknown variant `Done`, expected one of `pending`, `done`, "
+       "`not_applicable` at line 1 column 9"},
       {"status: done\nvisual_status: ''\n",
        "visual_status: unknown variant ``, expected one of `pending`, `done`, `not_applicable` "
        "at line 2 column 16"},

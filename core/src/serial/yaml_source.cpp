@@ -404,12 +404,14 @@ std::size_t YamlSource::read_unit_variant(std::span<const std::string_view> name
   Impl& m = *impl_;
   peek();
   const Node* n = m.pending;
-  if (n->shape != Node::Shape::Scalar) fail_invalid_type("unit variant");
+  // A variant is named by a scalar ("done"), or by a local tag on a null
+  // value ("!done", "!done ~"): the form YAML gives enum variants.
+  if (n->shape != Node::Shape::Scalar) fail_invalid_type("a YAML tag starting with '!'");
   std::string_view name = n->text;
   if (n->local_tag) {
-    // "!done" with nothing after it names the variant; a value after the tag
-    // would make it a variant with content, which unit enums do not have.
-    if (!n->text.empty()) fail_invalid_type("unit variant");
+    if (!n->plain || yaml::resolve_plain(n->text).kind != Kind::Null) {
+      fail(invalid_value(describe_string(n->text), "null"));
+    }
     name = std::string_view(n->tag).substr(1);
   }
   m.take();

@@ -12,7 +12,8 @@
 // - Nesting deeper than 128 levels fails.
 // - Mappings keep their key order. Keys repeat freely here; the record tables
 //   reject a known field given twice.
-// - A local tag on an empty value names a unit enum variant ("status: !done").
+// - A local tag on a null value names a unit enum variant ("status: !done",
+//   "status: !done ~"); a sequence or mapping names none.
 // - Errors read "<key path>: <message> at line L column C", the path left out
 //   at the top level ("people[2]: invalid type: ...").
 //
