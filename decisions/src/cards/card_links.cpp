@@ -61,22 +61,7 @@ constexpr std::array<std::string_view, 10> kPaymentFollowWords = {
 
 // Lower-cased, white space runs made one space, ends trimmed.
 std::string normalise(std::string_view text) {
-  std::string lower = i18n::to_lower_unicode(text);
-  std::string out;
-  std::size_t i = 0;
-  bool pending_space = false;
-  while (i < lower.size()) {
-    std::size_t start = i;
-    char32_t c = frontmatter::decode_utf8(lower, i);
-    if (frontmatter::is_unicode_space(c)) {
-      pending_space = !out.empty();
-      continue;
-    }
-    if (pending_space) out += ' ';
-    pending_space = false;
-    out.append(lower, start, i - start);
-  }
-  return out;
+  return i18n::join_words(i18n::to_lower_unicode(text));
 }
 
 // The run of letters and digits after `from`, once commas and spaces are skipped.

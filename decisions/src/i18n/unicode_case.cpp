@@ -4,6 +4,8 @@
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
 
+#include "decisions/src/frontmatter/unicode_text.h"
+
 namespace tessaly::decisions::i18n {
 
 std::string to_lower_unicode(std::string_view text) {
@@ -26,6 +28,23 @@ std::string to_lower_unicode(std::string_view text) {
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
       .toLower(icu::Locale::getRoot())
       .toUTF8String(out);
+  return out;
+}
+
+std::string join_words(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  bool gap = false;
+  while (i < text.size()) {
+    std::size_t start = i;
+    if (frontmatter::is_unicode_space(frontmatter::decode_utf8(text, i))) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out.append(text, start, i - start);
+  }
   return out;
 }
 

@@ -12,4 +12,7 @@ namespace tessaly::decisions::i18n {
 // Ill-formed bytes become U+FFFD.
 std::string to_lower_unicode(std::string_view text);
 
+// The text's words (split at Unicode white space) joined by single spaces.
+std::string join_words(std::string_view text);
+
 }  // namespace tessaly::decisions::i18n

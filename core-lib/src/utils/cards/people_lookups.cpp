@@ -39,23 +39,6 @@ bool names_as_word(std::string_view lower_text, std::string_view lower_name) {
   return false;
 }
 
-std::string joined_words(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  bool gap = false;
-  while (i < text.size()) {
-    std::size_t start = i;
-    if (dfm::is_unicode_space(dfm::decode_utf8(text, i))) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) out += ' ';
-    gap = false;
-    out.append(text, start, i - start);
-  }
-  return out;
-}
-
 std::string relative_text(const std::filesystem::path& path, const std::filesystem::path& vault) {
   return path.lexically_relative(vault).generic_string();
 }
@@ -92,7 +75,7 @@ std::optional<PeopleEntry> person_named_in_text(std::string_view text,
     auto it = std::find_if(people.begin(), people.end(),
                            [&](const PeopleEntry& p) { return p.name == names[0]; });
     if (it == people.end()) return std::nullopt;
-    if (people_named_in_text(joined_words(text), {*it}).empty()) return std::nullopt;
+    if (people_named_in_text(decisions::i18n::join_words(text), {*it}).empty()) return std::nullopt;
     return *it;
   }
   if (!names.empty()) return std::nullopt;
