@@ -133,28 +133,37 @@ TEST(FrontmatterFields, ValuesOverSeveralLinesAreReplacedAndRemovedWhole) {
       "# the person's comment\n"
       "people:\n"
       "  - ann\n"
+      "my key: kept\n"
+      "body:\n"
+      "|\n"
+      "  starts on the next line\n"
       "status: open\n";
   const std::string note = "---\n" + yaml + "---\nBody\n";
-  EXPECT_EQ(
-      set_frontmatter_fields(
-          note, {{"notes", yaml_quote("new")}, {"quote", "q"}, {"tags", "[c]"}, {"people", "[]"}}),
-      "---\n"
-      "title: Q\n"
-      "notes: \"new\"\n"
-      "\n"
-      "quote: q\n"
-      "tags: [c]\n"
-      "# the person's comment\n"
-      "people: []\n"
-      "status: open\n"
-      "---\n"
-      "Body\n");
-  auto removed = remove_frontmatter_fields(note, {"notes", "quote", "tags", "people"});
+  EXPECT_EQ(set_frontmatter_fields(note, {{"notes", yaml_quote("new")},
+                                          {"quote", "q"},
+                                          {"tags", "[c]"},
+                                          {"people", "[]"},
+                                          {"body", "b"}}),
+            "---\n"
+            "title: Q\n"
+            "notes: \"new\"\n"
+            "\n"
+            "quote: q\n"
+            "tags: [c]\n"
+            "# the person's comment\n"
+            "people: []\n"
+            "my key: kept\n"
+            "body: b\n"
+            "status: open\n"
+            "---\n"
+            "Body\n");
+  auto removed = remove_frontmatter_fields(note, {"notes", "quote", "tags", "people", "body"});
   EXPECT_EQ(removed,
             "---\n"
             "title: Q\n"
             "\n"
             "# the person's comment\n"
+            "my key: kept\n"
             "status: open\n"
             "---\n"
             "\n"

@@ -104,9 +104,21 @@ bool is_dash_item(std::string_view line) {
   return line == "-" || line.starts_with("- ") || line.starts_with("-\t");
 }
 
+// Whether a line reads as a mapping entry, even one the helpers do not take
+// for a key line ("my key: x", "\"k\": x").
+bool looks_like_entry(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ':' && (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The end of the lines that hold the value of the key line at `i`: the lines
-// the walk skips, and for a plain value the indented or dashed lines after
-// it (a block list, a flow list or plain text over several lines). Blank and
+// the walk skips, and for a plain value the lines after it that are indented,
+// dashed or no mapping entry at all (a block list, a flow list, plain text
+// over several lines, a block scalar starting on the next line). Blank and
 // comment lines count only when more of the value follows them, so the
 // spacing and comments before the next key stay. An unclosed quote keeps the
 // lines after it: what they are is anyone's guess.
@@ -120,8 +132,9 @@ std::size_t value_end(const std::vector<std::string_view>& lines, std::size_t i)
   for (std::size_t j = i + 1; j < lines.size(); ++j) {
     std::string_view line = lines[j];
     if (is_unicode_blank(line) || line.starts_with('#')) continue;
-    bool more =
-        starts_with_unicode_space(line) || (how == ValueContinuation::Plain && is_dash_item(line));
+    bool more = starts_with_unicode_space(line) ||
+                (how == ValueContinuation::Plain &&
+                 (is_dash_item(line) || (!frontmatter_line_key(line) && !looks_like_entry(line))));
     if (!more) break;
     end = j + 1;
   }
