@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core-lib/src/utils/paths/app_name.h"
 #include "core/src/clock.h"
 #include "core/src/edition.h"
 #include "core/src/error.h"
@@ -234,7 +235,7 @@ TEST(InstallDrain, TheSupportFolderIsTheEditionsFolderUnderLocalAppData) {
   TempDir data;
   ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
   ScopedEnv name("TESSALY_APP_NAME", "Something Else");
-  EXPECT_EQ(install_support_folder(), data.path() / std::string(edition::current().display_name));
+  EXPECT_EQ(paths::support_folder(), data.path() / std::string(edition::current().display_name));
 }
 
 }  // namespace

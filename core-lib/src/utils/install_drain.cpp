@@ -102,14 +102,6 @@ std::int64_t unix_now() {
 
 }  // namespace
 
-std::optional<stdfs::path> install_support_folder() {
-  auto base = platform::local_app_data_dir();
-  if (!base || base->empty()) return std::nullopt;
-  // The display name compiled in, never the overridable application name:
-  // the installer looks for the edition's own folder.
-  return *base / std::string(edition::current().display_name);
-}
-
 bool drain_install_pending(const stdfs::path& support, std::int64_t now,
                            const ProcessProbe& installer_running) {
   const auto marker = support / kInstallPendingFile;

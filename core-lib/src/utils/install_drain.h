@@ -30,11 +30,6 @@ struct InstallPending {
 // Whether a process id names a running process.
 using ProcessProbe = std::function<bool(std::int32_t pid)>;
 
-// The edition's folder under the local application-data folder, where the
-// installer and the engine leave their markers; nullopt when the environment
-// gives no such folder. Neither created nor checked.
-std::optional<std::filesystem::path> install_support_folder();
-
 // Whether the marker in `support` holds background work at `now` (Unix
 // seconds). A marker whose installer process ("pid " line) no longer runs is
 // deleted (and false returned); otherwise a marker counts for three hours

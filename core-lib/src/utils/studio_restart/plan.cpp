@@ -6,6 +6,7 @@
 
 #include "core-lib/src/services/config_service/config_service.h"
 #include "core-lib/src/utils/install_drain.h"
+#include "core-lib/src/utils/paths/app_name.h"
 #include "core/src/clock.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
@@ -119,7 +120,7 @@ PlannerSources engine_planner_sources() {
         .count();
   };
   s.install_pending = [now = s.now] {
-    const auto support = install_support_folder();
+    const auto support = paths::support_folder();
     return support && drain_install_pending(*support, now());
   };
   return s;
