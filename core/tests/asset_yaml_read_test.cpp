@@ -233,7 +233,7 @@ TEST(AssetYamlRead, ValuesReadByTheirFieldsRules) {
 // null word; anything else after the tag, and a collection, fail.
 // Disabled until the YAML source takes a null word after a local tag and
 // words these failures as below (it now says "expected unit variant").
-TEST(AssetYamlRead, DISABLED_EnumValuesGivenByLocalTags) {
+TEST(AssetYamlRead, EnumValuesGivenByLocalTags) {
   const std::string s = "status: done\n";
   EXPECT_EQ(with("triage_status: !done ~\n").triage_status, TriageStatus::Done);
   EXPECT_EQ(with("triage_status: !done NULL\n").triage_status, TriageStatus::Done);

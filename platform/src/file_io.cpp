@@ -90,4 +90,17 @@ std::optional<mode_t> file_mode(const std::filesystem::path& path) noexcept {
   return st.st_mode & 07777;
 }
 
+std::optional<FileInfo> file_info(const std::filesystem::path& path) noexcept {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileInfo info;
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.executable = info.is_regular && ::access(path.c_str(), X_OK) == 0;
+  info.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  return info;
+}
+
 }  // namespace tessaly::platform

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -54,5 +55,17 @@ void remove_quietly(const std::filesystem::path& path) noexcept;
 // The permission bits of an existing file (following symbolic links), or
 // nullopt when there is none or it cannot be read.
 std::optional<mode_t> file_mode(const std::filesystem::path& path) noexcept;
+
+// What a name refers to, following links. None when nothing is there or it
+// cannot be inspected.
+struct FileInfo {
+  bool is_directory = false;
+  bool is_regular = false;
+  bool executable = false;    // this process may run it
+  std::int64_t mtime_ns = 0;  // last modification, nanoseconds since 1970
+  std::uint64_t inode = 0;    // with `device`, tells one file from another
+  std::uint64_t device = 0;
+};
+std::optional<FileInfo> file_info(const std::filesystem::path& path) noexcept;
 
 }  // namespace tessaly::platform

@@ -42,17 +42,19 @@ std::optional<fs::path> xdg_dir(const char* variable, const char* fallback) {
   return std::nullopt;
 }
 
+}  // namespace
+
 // Makes `dir` exist as a folder owned by this user with mode 0700, refusing
 // anything that someone else could have planted (a symbolic link, a file, a
 // folder of another owner).
 void make_private_dir(const fs::path& dir) {
   fs::create_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw_errno("Failed to create the runtime folder " + quoted(dir));
+    throw_errno("Failed to create the private folder " + quoted(dir));
   }
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0)
-    throw_errno("Failed to inspect the runtime folder " + quoted(dir));
+    throw_errno("Failed to inspect the private folder " + quoted(dir));
   if (!S_ISDIR(st.st_mode)) {
     throw std::runtime_error("The runtime folder " + quoted(dir) + " is not a folder.");
   }
@@ -60,11 +62,9 @@ void make_private_dir(const fs::path& dir) {
     throw std::runtime_error("The runtime folder " + quoted(dir) + " belongs to another user.");
   }
   if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
-    throw_errno("Failed to make the runtime folder " + quoted(dir) + " private");
+    throw_errno("Failed to make the private folder " + quoted(dir) + " private");
   }
 }
-
-}  // namespace
 
 std::optional<fs::path> home_dir() {
   if (auto p = absolute_env("HOME")) return p;

@@ -41,4 +41,10 @@ std::optional<std::filesystem::path> state_dir();
 // cannot be made private to this user.
 std::optional<std::filesystem::path> runtime_dir();
 
+// Makes `dir` (and its parents) exist, with `dir` itself a folder owned by
+// this user with mode 0700; refuses anything someone else could have planted
+// there (a link, a file, another user's folder). Throws std::runtime_error /
+// std::system_error naming the folder.
+void make_private_dir(const std::filesystem::path& dir);
+
 }  // namespace tessaly::platform

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tessaly::platform {
 
@@ -13,5 +17,12 @@ bool is_pid_running(int32_t pid);
 
 // This process's id.
 int32_t current_pid();
+
+// Runs `program` (an absolute path: no search, so nothing in the working
+// folder can be run by accident) with `args`, its output thrown away, and
+// waits for it. Its exit code; none when it could not be started or did not
+// exit normally.
+std::optional<int> run_quietly(const std::filesystem::path& program,
+                               const std::vector<std::string>& args);
 
 }  // namespace tessaly::platform

@@ -1,7 +1,5 @@
 #include "core-lib/src/services/config_service/config_service.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
 #include "core/src/serial/enum_table.h"
+#include "platform/src/file_io.h"
 #include "platform/src/file_lock.h"
 #include "platform/src/folders.h"
 #include "platform/src/system.h"
@@ -47,11 +46,9 @@ struct FileKey {
 };
 
 FileKey file_key(const fs::path& p) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return FileKey{};
-  return FileKey{false,
-                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-                 static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+  auto info = platform::file_info(p);
+  if (!info) return FileKey{};
+  return FileKey{false, info->mtime_ns, info->inode, info->device};
 }
 
 struct Cache {

@@ -1,50 +1,18 @@
 #include "core-lib/src/utils/paths/app_name.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "core-lib/src/utils/paths/path_text.h"
 #include "core/src/edition.h"
+#include "platform/src/file_io.h"
 #include "platform/src/folders.h"
-
-extern char** environ;
+#include "platform/src/process.h"
 
 namespace tessaly::utils::paths {
 namespace fs = std::filesystem;
-namespace {
-
-// Runs `program --version` with its output thrown away; its exit code, or
-// none when it could not be started or did not exit normally.
-std::optional<int> run_version_query(const fs::path& program) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string path = program.native();
-  std::string flag = "--version";
-  char* argv[] = {path.data(), flag.data(), nullptr};
-  pid_t pid = 0;
-  // posix_spawn, not posix_spawnp: the program is already an absolute path,
-  // so no search can wander into the working folder.
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return std::nullopt;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string env_or(const char* value, std::string_view fallback) {
   if (value != nullptr && *value != '\0' && is_valid_utf8(value)) return value;
@@ -78,11 +46,8 @@ std::optional<fs::path> find_on_path(std::string_view name, std::string_view pat
     start = end + 1;
     if (!dir.is_absolute()) continue;
     fs::path candidate = dir / name;
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
+    auto info = platform::file_info(candidate);
+    if (info && info->executable) return candidate;
   }
   return std::nullopt;
 }
@@ -90,7 +55,7 @@ std::optional<fs::path> find_on_path(std::string_view name, std::string_view pat
 std::optional<fs::path> probe_git(std::string_view path_value) {
   auto git = find_on_path("git", path_value);
   if (!git) return std::nullopt;
-  auto code = run_version_query(*git);
+  auto code = platform::run_quietly(*git, {"--version"});
   if (!code || *code != 0) return std::nullopt;
   return git;
 }

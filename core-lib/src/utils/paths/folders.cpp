@@ -1,7 +1,6 @@
 #include "core-lib/src/utils/paths/folders.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,12 +31,12 @@ fs::path local_data_or_relative() {
 // Whether `dir` is a real folder (not a link) of this user with mode 0700,
 // after making it so where this user may.
 bool ensure_private_dir(const fs::path& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
+  try {
+    platform::make_private_dir(dir);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "core-lib/src/utils/paths/walks.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "core/src/error.h"
 #include "core/src/quote.h"
+#include "platform/src/file_io.h"
 
 namespace tessaly::utils::paths {
 namespace fs = std::filesystem;
@@ -18,12 +17,12 @@ namespace {
 constexpr int kMaxListedDepth = 5;
 
 // The identity of a folder after following links.
-using FolderId = std::pair<dev_t, ino_t>;
+using FolderId = std::pair<std::uint64_t, std::uint64_t>;
 
 std::optional<FolderId> folder_id(const fs::path& p) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
+  auto info = platform::file_info(p);
+  if (!info || !info->is_directory) return std::nullopt;
+  return FolderId{info->device, info->inode};
 }
 
 bool is_markdown(const fs::path& p) {
