@@ -1,19 +1,29 @@
 #include "core-lib/src/app/run.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <string_view>
 
+#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/edition.h"
+#include "core/src/models/config/vault_folders.h"
 
 namespace tessaly::app {
 
 int run(int argc, char** argv) {
   const auto& ed = edition::current();
   if (argc > 1 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
-    std::printf("%s %s\n", ed.id.data(), TESSALY_VERSION);
+    fmt::print("{} {}\n", ed.id, TESSALY_VERSION);
     return 0;
   }
-  std::printf("%s %s (%s CLI)\n", ed.id.data(), TESSALY_VERSION, ed.display_name.data());
+  // Until the daemon command lands, the engine shows the configuration it
+  // would serve: where it lies and which vault it names.
+  auto config = services::config_service::load_config();
+  fmt::print("{} CLI {}\n", ed.display_name, TESSALY_VERSION);
+  fmt::print("configuration: {}\n", services::config_service::config_path().string());
+  fmt::print("vault: {}\n", config.tessaly_path.empty() ? "(none yet)" : config.tessaly_path);
+  fmt::print("notes: {}\n", models::config::notes_path(config).string());
+  fmt::print("registry: {}\n", models::config::registry_path(config).string());
   return 0;
 }
 
