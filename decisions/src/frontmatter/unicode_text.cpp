@@ -2,43 +2,15 @@
 
 #include <re2/re2.h>
 
+#include "core/src/text/utf8.h"
+
 namespace tessaly::decisions::frontmatter {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-constexpr char32_t kBadByte = 0x110000;  // never a character
+using text::kBadByte;
 
-// Like decode_utf8, but tells a bad byte apart from a real U+FFFD.
 char32_t decode(std::string_view s, std::size_t& i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  std::size_t width = c >= 0xC2 && c <= 0xDF   ? 2
-                      : c >= 0xE0 && c <= 0xEF ? 3
-                      : c >= 0xF0 && c <= 0xF4 ? 4
-                                               : 0;
-  if (width == 0 || i + width > s.size()) {
-    ++i;
-    return kBadByte;
-  }
-  char32_t cp = c & (width == 2 ? 0x1F : width == 3 ? 0x0F : 0x07);
-  for (std::size_t k = 1; k < width; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return kBadByte;
-    }
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if ((width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kBadByte;
-  }
-  i += width;
-  return cp;
+  return text::decode_utf8_checked(s, i);
 }
 
 // Decodes the character that ends just before `end`; kBadByte when the byte
@@ -61,8 +33,7 @@ char32_t decode_back(std::string_view s, std::size_t& end) {
 }  // namespace
 
 char32_t decode_utf8(std::string_view s, std::size_t& i) {
-  char32_t cp = decode(s, i);
-  return cp == kBadByte ? kReplacement : cp;
+  return text::decode_utf8(s, i);
 }
 
 bool is_unicode_space(char32_t c) {

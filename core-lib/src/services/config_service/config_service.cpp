@@ -16,6 +16,7 @@
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
 #include "core/src/serial/enum_table.h"
+#include "core/src/text/utf8.h"
 #include "platform/src/file_io.h"
 #include "platform/src/file_lock.h"
 #include "platform/src/folders.h"
@@ -69,31 +70,6 @@ std::mutex& update_mutex() {
   return m;
 }
 
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80           ? 1
-                    : (c >> 5) == 0x6  ? 2
-                    : (c >> 4) == 0xE  ? 3
-                    : (c >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 0x2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
 std::string read_whole_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) throw Error(std::string("cannot open ") + quoted_form(p) + ": " + std::strerror(errno));
@@ -101,7 +77,7 @@ std::string read_whole_file(const fs::path& p) {
   ss << in.rdbuf();
   if (in.bad()) throw Error(std::string("cannot read ") + quoted_form(p));
   std::string text = ss.str();
-  if (!is_valid_utf8(text)) throw Error("stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(text)) throw Error("stream did not contain valid UTF-8");
   return text;
 }
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/src/text/utf8.h"
+
 namespace tessaly::utils::paths {
 
-bool is_valid_utf8(std::string_view text);
-
-// `text` with every ill-formed byte replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
+using text::is_valid_utf8;
+using text::lossy_utf8;
 
 inline std::string lossy_text(const std::filesystem::path& p) {
   return lossy_utf8(p.native());
