@@ -14,25 +14,6 @@ namespace tessaly::utils {
 namespace fs = std::filesystem;
 namespace {
 
-// The step of fs::write_file_atomic that failed, told by the platform
-// layer's messages: the rename is the only step worth retrying.
-bool has_message_starting(const Error& e, std::string_view start) {
-  for (const auto& m : e.messages()) {
-    if (m.rfind(start, 0) == 0) return true;
-  }
-  return false;
-}
-
-bool rename_refused(const Error& e) {
-  return has_message_starting(e, "Failed to rename ");
-}
-
-// The folder flush comes after the rename: the target already holds the new
-// content, so the error is passed on as it is.
-bool after_rename(const Error& e) {
-  return has_message_starting(e, "Failed to flush the folder ");
-}
-
 void pause_for(const RenameRetry& retry, std::chrono::milliseconds d) {
   if (retry.pause) {
     retry.pause(d);
@@ -71,9 +52,12 @@ void write_file_atomically(const fs::path& path, std::string_view contents,
     try {
       tessaly::fs::write_file_atomic(path, contents);
       return;
-    } catch (const Error& e) {
-      if (after_rename(e)) throw;
-      if (!rename_refused(e)) throw Error("Failed to write to temporary file", e);
+    } catch (const tessaly::fs::AtomicWriteError& e) {
+      using Step = tessaly::fs::AtomicWriteError::Step;
+      // After the rename the target already holds the new content: pass it on.
+      if (e.step() == Step::FlushFolder) throw;
+      // Only a refused rename is worth retrying.
+      if (e.step() != Step::Rename) throw Error("Failed to write to temporary file", e);
       if (attempt >= attempts) {
         throw Error(fmt::format("could not replace {} after {} attempts \u2014 on Windows this is "
                                 "usually another process holding the file open (antivirus, a "

@@ -43,14 +43,18 @@ std::string temp_name(const std::string& name, const std::string& suffix) {
 void write_file_atomic(const stdfs::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options) {
   const std::string context = "Failed to write " + platform::quoted(target);
-  if (!target.has_filename()) throw Error(context, Error("The path names a folder, not a file."));
+  using Step = AtomicWriteError::Step;
+  if (!target.has_filename()) {
+    throw AtomicWriteError(Step::Prepare, context, Error("The path names a folder, not a file."));
+  }
   const stdfs::path folder = target.has_parent_path() ? target.parent_path() : stdfs::path(".");
 
   std::error_code ec;
   stdfs::create_directories(folder, ec);
   if (ec) {
-    throw Error(context, Error("Failed to create the folder " + platform::quoted(folder) + ": " +
-                               ec.message()));
+    throw AtomicWriteError(
+        Step::Prepare, context,
+        Error("Failed to create the folder " + platform::quoted(folder) + ": " + ec.message()));
   }
 
   std::optional<mode_t> mode;
@@ -70,29 +74,33 @@ void write_file_atomic(const stdfs::path& target, std::string_view bytes,
                                              mode ? 0600 : 0666);
     }
   } catch (const std::exception& e) {
-    throw Error(context, e);
+    throw AtomicWriteError(Step::Write, context, e);
   }
   if (!file) {
-    throw Error(context, Error("No free temporary file name in " + platform::quoted(folder) + "."));
+    throw AtomicWriteError(
+        Step::Write, context,
+        Error("No free temporary file name in " + platform::quoted(folder) + "."));
   }
 
   const stdfs::path temp = file->path();
+  Step step = Step::Write;
   try {
     file->write_all(bytes);
     if (mode) file->set_mode(*mode);
     file->sync();
     file->close();
+    step = Step::Rename;
     platform::rename_replace(temp, target);
   } catch (const std::exception& e) {
     file.reset();
     platform::remove_quietly(temp);
-    throw Error(context, e);
+    throw AtomicWriteError(step, context, e);
   }
 
   try {
     platform::sync_directory(folder);
   } catch (const std::exception& e) {
-    throw Error(context, e);
+    throw AtomicWriteError(Step::FlushFolder, context, e);
   }
 }
 

@@ -7,7 +7,22 @@
 #include <optional>
 #include <string_view>
 
+#include "core/src/error.h"
+
 namespace tessaly::fs {
+
+// The error of write_file_atomic, with the step that failed, so callers can
+// tell a refused rename (worth retrying) from the rest.
+class AtomicWriteError : public Error {
+ public:
+  enum class Step { Prepare, Write, Rename, FlushFolder };
+  AtomicWriteError(Step step, std::string context, const std::exception& cause)
+      : Error(std::move(context), cause), step_(step) {}
+  Step step() const { return step_; }
+
+ private:
+  Step step_;
+};
 
 struct AtomicWriteOptions {
   // Permission bits of the written file. When unset, a file that exists keeps
@@ -24,7 +39,7 @@ struct AtomicWriteOptions {
 //
 // A symbolic link at `target` is replaced by the file, not written through.
 //
-// Throws tessaly::Error naming the target, over the OS error, when any step
+// Throws AtomicWriteError naming the target, over the OS error, when any step
 // fails; the temporary file is removed and the target keeps its old content.
 // The one exception is a failure to flush the folder after the rename: the
 // target then already holds the new content, but the error is still reported
