@@ -18,3 +18,8 @@ endif()
 if(TESSALY_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The engine's allocator (not under the sanitizers, which bring their own).
+if(NOT TESSALY_SANITIZE)
+  find_package(mimalloc REQUIRED)
+endif()
