@@ -455,5 +455,4 @@ struct Codec<V, std::enable_if_t<SerialTagged<V>>> {
   }
 };
 
-
 }  // namespace tessaly::serial
