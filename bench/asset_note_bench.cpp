@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core-lib/src/utils/frontmatter/asset_note.h"
+#include "core-lib/src/notes/asset_note.h"
 #include "decisions/src/frontmatter/split_patterns.h"
 
 namespace {
@@ -59,13 +59,14 @@ std::string long_transcript_note() {
   while (transcript.size() < 200 * 1024) transcript += sentence;
   return "---\nstatus: done\naudio_status: done\nsource_file: Media/voice/memo.m4a\n"
          "transcribed_at: 2024-05-01T10:20:30Z\nduration_secs: 1812.5\ntranscription: |-\n  " +
-         transcript + "\ntranscription_language: sv\nvoice_source: app_recorded\n---\n\n"
+         transcript +
+         "\ntranscription_language: sv\nvoice_source: app_recorded\n---\n\n"
          "## Transcription\n\n(in the front matter)\n";
 }
 
 void BM_ParseTypicalAssetNote(benchmark::State& state) {
   for (auto _ : state) {
-    auto record = utils::frontmatter::parse_asset_frontmatter(kTypicalNote);
+    auto record = notes::parse_asset_frontmatter(kTypicalNote);
     benchmark::DoNotOptimize(record);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTypicalNote.size()));
@@ -75,7 +76,7 @@ BENCHMARK(BM_ParseTypicalAssetNote);
 void BM_ParseNoteWith200KbTranscript(benchmark::State& state) {
   const std::string note = long_transcript_note();
   for (auto _ : state) {
-    auto record = utils::frontmatter::parse_asset_frontmatter(note);
+    auto record = notes::parse_asset_frontmatter(note);
     benchmark::DoNotOptimize(record);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * note.size()));
@@ -93,10 +94,10 @@ void BM_SplitFrontmatterOnly(benchmark::State& state) {
 BENCHMARK(BM_SplitFrontmatterOnly)->Arg(0)->Arg(1);
 
 void BM_RenderTypicalAssetNote(benchmark::State& state) {
-  const auto record = utils::frontmatter::parse_asset_frontmatter(kTypicalNote);
-  const std::string body = utils::frontmatter::extract_frontmatter(kTypicalNote).body;
+  const auto record = notes::parse_asset_frontmatter(kTypicalNote);
+  const std::string body = notes::extract_frontmatter(kTypicalNote).body;
   for (auto _ : state) {
-    auto text = utils::frontmatter::render_frontmatter_note(record, body);
+    auto text = notes::render_frontmatter_note(record, body);
     benchmark::DoNotOptimize(text);
   }
 }

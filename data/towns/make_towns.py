@@ -91,14 +91,14 @@ def main(argv):
     lines = [", ".join(f"0x{b:02x}" for b in data[i:i + 16]) for i in range(0, len(data), 16)]
     with open(out_cpp, "w", encoding="ascii") as f:
         f.write("// Made by data/towns/make_towns.py at build time; not to be edited.\n")
-        f.write('#include "core-lib/src/utils/geocoder/embedded_towns.h"\n\n')
-        f.write("namespace tessaly::utils::geocoder {\nnamespace {\n")
+        f.write('#include "core-lib/src/geocoder/embedded_towns.h"\n\n')
+        f.write("namespace tessaly::geocoder {\nnamespace {\n")
         f.write(f"// {len(rows)} towns in {len(set(r[0] for r in rows))} countries.\n")
         f.write("const unsigned char kTownsGz[] = {\n")
         f.write(",\n".join("    " + line for line in lines))
         f.write("\n};\n}  // namespace\n\n")
         f.write("std::span<const unsigned char> embedded_towns_gz() {\n  return kTownsGz;\n}\n\n")
-        f.write("}  // namespace tessaly::utils::geocoder\n")
+        f.write("}  // namespace tessaly::geocoder\n")
     print(f"make_towns: {len(rows)} towns, {len(text)} bytes of text, {len(data)} compressed")
 
 

@@ -20,6 +20,6 @@ add_custom_command(
   COMMENT "Making the town table of the offline geocoder"
   VERBATIM)
 
-target_sources(tessaly_corelib PRIVATE "${towns_dir}/towns_data.cpp")
+target_sources(tessaly_geocoder PRIVATE "${towns_dir}/towns_data.cpp")
 set_source_files_properties("${towns_dir}/towns_data.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-target_link_libraries(tessaly_corelib PRIVATE ZLIB::ZLIB)
+target_link_libraries(tessaly_geocoder PRIVATE ZLIB::ZLIB)

@@ -7,7 +7,7 @@
 #include <shared_mutex>
 #include <sstream>
 
-#include "core-lib/src/daemon/media_folders.h"
+#include "core-lib/src/services/config_service/media_folders.h"
 #include "core/src/edition.h"
 #include "core/src/error.h"
 #include "core/src/fs/atomic_write.h"
@@ -263,7 +263,7 @@ std::vector<std::string> current_media_folders() {
   } catch (const std::exception&) {
     c = models::config::default_app_config();
   }
-  return daemon::effective_media_folders(c.media_folders);
+  return effective_media_folders(c.media_folders);
 }
 
 ClaudeBackend claude_backend_from_legacy(bool use_local_claude, std::string_view model) {

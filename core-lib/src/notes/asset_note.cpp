@@ -1,0 +1,173 @@
+#include "core-lib/src/notes/asset_note.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "core/src/error.h"
+#include "core/src/fs/atomic_write.h"
+#include "core/src/quote.h"
+#include "core/src/serial/yaml.h"
+#include "decisions/src/frontmatter/split_patterns.h"
+#include "decisions/src/frontmatter/unicode_text.h"
+
+namespace tessaly::notes {
+namespace {
+
+namespace split = decisions::frontmatter;
+using models::asset::AssetFrontmatter;
+using Extra = std::vector<std::pair<std::string, serial::YamlValue>>;
+
+constexpr const char* kNoFrontmatter = "No frontmatter found in markdown";
+
+bool is_record_field(std::string_view key) {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> v;
+    for (const auto& f : serial::schema_of<AssetFrontmatter>().fields()) v.push_back(f.key);
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return std::binary_search(keys.begin(), keys.end(), key);
+}
+
+// The keys of an existing block that the record does not hold, as the block
+// stands now; none when the block is not a YAML mapping.
+std::optional<Extra> unknown_keys_of(std::string_view yaml) {
+  try {
+    auto value = serial::read_yaml<serial::YamlValue>(yaml);
+    if (!value.is_mapping()) return std::nullopt;
+    Extra out;
+    for (auto& [key, v] : value.entries()) {
+      if (!is_record_field(key)) out.emplace_back(key, std::move(v));
+    }
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The YAML of `record` written over `old_yaml`. The engine never edits keys
+// it does not know, so the old block's own are the truest copy: a key a
+// person added or changed since the record was read survives.
+std::string yaml_over(const AssetFrontmatter& record, std::string_view old_yaml) {
+  auto kept = unknown_keys_of(old_yaml);
+  if (!kept || *kept == record.extra) return models::asset::asset_frontmatter_to_yaml(record);
+  AssetFrontmatter merged = record;
+  merged.extra = std::move(*kept);
+  return models::asset::asset_frontmatter_to_yaml(merged);
+}
+
+std::string lay_out(std::string_view yaml, std::string_view body) {
+  std::string_view trimmed = split::trim_unicode(body);
+  std::string out;
+  out.reserve(yaml.size() + trimmed.size() + 16);
+  out += "---\n";
+  out += yaml;
+  out += "---\n";
+  if (!trimmed.empty()) {
+    out += '\n';
+    out += trimmed;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+AssetFrontmatter parse_asset_frontmatter(std::string_view text) {
+  auto yaml = split::match_frontmatter(split::strip_bom(text));
+  if (!yaml) throw Error(kNoFrontmatter);
+  try {
+    return models::asset::asset_frontmatter_from_yaml(*yaml);
+  } catch (const std::exception& e) {
+    throw Error("Failed to parse YAML frontmatter", e);
+  }
+}
+
+NoteParts extract_frontmatter(std::string_view text) {
+  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  if (!m) throw Error(kNoFrontmatter);
+  return NoteParts{std::string(m->frontmatter), std::string(m->body)};
+}
+
+std::string render_frontmatter_note(const AssetFrontmatter& record, std::string_view body) {
+  return lay_out(models::asset::asset_frontmatter_to_yaml(record), body);
+}
+
+std::string replace_note_frontmatter(std::string_view text, const AssetFrontmatter& record) {
+  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  if (!m) throw Error(kNoFrontmatter);
+  return lay_out(yaml_over(record, m->frontmatter), m->body);
+}
+
+std::string replace_note_yaml(std::string_view text, std::string_view yaml) {
+  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  if (!m) throw Error(kNoFrontmatter);
+  return lay_out(yaml, m->body);
+}
+
+void rewrite_frontmatter_in_place(const std::filesystem::path& path,
+                                  const AssetFrontmatter& record) {
+  const std::string text = read_note_file(path);
+  // The block as the record reader sees it, so what is replaced is exactly
+  // what was read.
+  const std::string_view note = split::strip_bom(text);
+  auto old_yaml = split::match_frontmatter(note);
+  if (!old_yaml) throw Error("Invalid markdown format");
+  std::size_t after = static_cast<std::size_t>(old_yaml->data() - note.data()) + old_yaml->size();
+  if (note[after] == '\r') ++after;
+  after += 1 + 3;  // the line feed and the closing dashes
+
+  std::string out = "---\n";
+  out += yaml_over(record, *old_yaml);
+  out += "---";
+  out += note.substr(after);
+  fs::write_file_atomic(path, out);
+}
+
+FrontmatterValue read_frontmatter_value(std::string_view text) {
+  FrontmatterValue out{serial::YamlValue::mapping(), std::string()};
+  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  if (!m) {
+    out.body = std::string(text);
+    return out;
+  }
+  out.body = std::string(m->body);
+  try {
+    auto value = serial::read_yaml<serial::YamlValue>(m->frontmatter);
+    if (value.is_mapping()) out.mapping = std::move(value);
+  } catch (const std::exception&) {
+    // A block that is not YAML reads as one without keys.
+  }
+  return out;
+}
+
+std::optional<std::string> frontmatter_string_field(const serial::YamlValue& mapping,
+                                                    std::string_view key) {
+  const serial::YamlValue* value = mapping.find(key);
+  if (!value) return std::nullopt;
+  auto text = value->as_string();
+  if (!text) return std::nullopt;
+  std::string_view trimmed = split::trim_unicode(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::string read_note_file(const std::filesystem::path& path) {
+  auto fail = [&](int err) {
+    return Error("Failed to read " + quoted_form(path),
+                 std::system_error(err, std::generic_category()));
+  };
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) throw fail(errno);
+  std::string out;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
+  if (std::ferror(f.get())) throw fail(errno);
+  return out;
+}
+
+}  // namespace tessaly::notes

@@ -1,0 +1,168 @@
+#include "core-lib/src/notes/queued_notes.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "core-lib/src/paths/vault_cache.h"
+#include "core-lib/src/services/config_service/config_service.h"
+#include "core/src/clock.h"
+#include "core/src/error.h"
+#include "core/src/fs/atomic_write.h"
+#include "core/src/log.h"
+#include "core/src/quote.h"
+
+namespace tessaly::notes {
+namespace fs = std::filesystem;
+using ordered_json = nlohmann::ordered_json;
+namespace {
+
+auto logger() {
+  return log::get("tessaly::notes");
+}
+
+// The notes of a JSON text, or none when it is not an array of objects.
+std::optional<std::vector<QueuedNote>> parse_notes(const std::string& text) {
+  ordered_json doc = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_array()) return std::nullopt;
+  std::vector<QueuedNote> notes;
+  notes.reserve(doc.size());
+  for (const auto& item : doc) {
+    if (!item.is_object()) return std::nullopt;
+    notes.push_back({item.dump()});
+  }
+  return notes;
+}
+
+// The whole file, or the reason it cannot be read.
+std::optional<std::string> read_whole(const fs::path& file, std::string& why) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    why = ec ? ec.message() : "not a regular file";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    why = "the read failed";
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+// "<file>.unreadable-<UTC time>", numbered when that name is taken.
+fs::path aside_name(const fs::path& file) {
+  const std::string stamp = fmt::format(
+      "{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(clock().now())));
+  fs::path candidate = file.string() + ".unreadable-" + stamp;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
+    candidate = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+void move_aside(const fs::path& file, const std::string& why) {
+  const fs::path aside = aside_name(file);
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    logger()->warn(
+        "queued notes file {} cannot be read ({}) and could not be moved aside: {}; starting "
+        "with an empty queue",
+        quoted_form(file), why, ec.message());
+    return;
+  }
+  logger()->warn(
+      "queued notes file {} cannot be read ({}); moved it to {} and starting with an empty queue",
+      quoted_form(file), why, quoted_form(aside));
+}
+
+struct NoteList {
+  std::mutex mu;
+  std::vector<QueuedNote> notes;  // guarded by mu
+};
+
+NoteList& note_list() {
+  // Round targets are recomputed once studios and growth maps can be read;
+  // until then a loaded note keeps the target it was stored with.
+  static NoteList list{{},
+                       load_queued_notes(queued_notes_path(), [](QueuedNote&) { return false; })};
+  return list;
+}
+
+}  // namespace
+
+fs::path queued_notes_path() {
+  return paths::vault_cache_dir() / "queued-notes.json";
+}
+
+fs::path spoken_answers_path() {
+  return paths::vault_cache_dir() / "spoken-answers.json";
+}
+
+std::vector<QueuedNote> load_queued_notes(const fs::path& file, const RefreshQueuedNote& refresh) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return {};
+  std::string why;
+  auto text = read_whole(file, why);
+  std::optional<std::vector<QueuedNote>> notes;
+  if (text) {
+    notes = parse_notes(*text);
+    if (!notes) why = "it is not a JSON array of queued notes";
+  }
+  if (!notes) {
+    move_aside(file, why);
+    return {};
+  }
+  bool changed = false;
+  for (auto& note : *notes) {
+    if (refresh(note)) changed = true;
+  }
+  if (changed) {
+    try {
+      write_queued_notes(file, *notes);
+    } catch (const std::exception& e) {
+      logger()->warn("could not write back the refreshed queued notes: {}", describe(e));
+    }
+  }
+  return std::move(*notes);
+}
+
+void write_queued_notes(const fs::path& file, const std::vector<QueuedNote>& notes) {
+  ordered_json doc = ordered_json::array();
+  for (const auto& note : notes) doc.push_back(ordered_json::parse(note.json));
+  tessaly::fs::write_file_atomic(file, doc.dump(2));
+}
+
+std::vector<QueuedNote> queued_notes_snapshot() {
+  auto& list = note_list();
+  std::lock_guard lock(list.mu);
+  return list.notes;
+}
+
+void with_queued_notes(const std::function<void(std::vector<QueuedNote>&)>& change) {
+  auto& list = note_list();
+  std::lock_guard lock(list.mu);
+  change(list.notes);
+}
+
+bool settle_recording_answers(const std::string& recording,
+                              const std::optional<std::string>& transcript,
+                              const SettleSpokenAnswers& settle) {
+  std::optional<std::string> vault;
+  try {
+    vault = services::config_service::load_config().tessaly_path;
+  } catch (const std::exception&) {
+    // Settled without a vault folder.
+  }
+  return settle(spoken_answers_path(), vault, recording, transcript);
+}
+
+}  // namespace tessaly::notes

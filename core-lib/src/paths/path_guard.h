@@ -1,0 +1,53 @@
+// The tool path guard: whether an agent may use a path it names (to read,
+// walk or export). Paths inside the allowed roots pass; while an agent works
+// unattended everything else is refused; otherwise only the person's private
+// folders are. Refusals are texts for the agent.
+//
+// Links are resolved before deciding: a path is judged by where it really
+// leads, so a link inside the vault that points into a private folder is
+// refused. Any thread may call these.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly::paths {
+
+struct GuardContext {
+  std::vector<std::string> roots;   // path texts under which every path may be used
+  std::optional<std::string> home;  // the person's home folder
+  bool strict = false;              // an agent session runs with nobody watching
+  bool windows = false;             // the Windows path style (text only, no link resolving)
+};
+
+// The canonical absolute form of `text`: "/" as the only separator, no
+// empty, "." or ".." components (".." at the root is dropped), no trailing
+// separator except at the root; in the Windows style also a drive or "//"
+// prefix and lower case. None when `text` is not absolute in that style.
+// Pure: the disk is not consulted.
+std::optional<std::string> normalize_guard_path(std::string_view text, bool windows);
+
+// Whether canonical `path` lies in canonical `root` (whole components; an
+// empty root holds everything).
+bool path_is_within(std::string_view path, std::string_view root);
+
+// The person's private folders under `ctx.home`, canonical; none without a home.
+std::vector<std::string> protected_folders(const GuardContext& ctx);
+
+// The context now: configured folders (vault, notes, registry, media,
+// sources), the engine's log, cache, vault cache and working folders, the
+// system's temporary folder and the configuration's folder, less any that
+// is, lies in or holds a private folder; the home folder; strict while
+// KW_UNATTENDED_SESSION holds a value. Built afresh on every call; never fails.
+GuardContext guard_context();
+
+// None when `path` may be used, else the refusal for the agent (quoting the
+// path as given).
+std::optional<std::string> refuse_protected_path(const std::filesystem::path& path);
+std::optional<std::string> refuse_protected_path(const std::filesystem::path& path,
+                                                 const GuardContext& ctx);
+
+}  // namespace tessaly::paths

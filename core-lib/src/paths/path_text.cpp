@@ -1,0 +1,13 @@
+#include "core-lib/src/paths/path_text.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace tessaly::paths {
+std::optional<std::string> usable_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0' || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace tessaly::paths

@@ -1,0 +1,218 @@
+// The tool path guard: canonical forms, and a table of hostile paths
+// (climbing out with "..", links, relative paths, private folders).
+#include <gtest/gtest.h>
+
+#include "core-lib/src/paths/path_guard.h"
+#include "test_support.h"
+
+namespace tessaly::paths {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NormalizeGuardPath, WindowsStyle) {
+  struct Row {
+    const char* in;
+    std::optional<std::string> out;
+  };
+  const Row rows[] = {
+      {"C:/Users/Ann/../Bob/./Notes/", "c:/users/bob/notes"},
+      {"C:\\Users\\Ann\\..\\Bob\\.\\Notes\\", "c:/users/bob/notes"},
+      {"C:", "c:/"},
+      {"c:/", "c:/"},
+      {"C:/..", "c:/"},
+      {"//Server/Share/x", "//server/share/x"},
+      {"\\\\Server\\Share", "//server/share"},
+      {"C:/\xc3\x84pfel", "c:/\xc3\xa4pfel"},
+      {"C:notes", std::nullopt},
+      {"/Users/Ann", std::nullopt},
+      {"Notes/x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.in);
+    EXPECT_EQ(normalize_guard_path(r.in, true), r.out);
+  }
+}
+
+TEST(NormalizeGuardPath, PosixStyle) {
+  struct Row {
+    const char* in;
+    std::optional<std::string> out;
+  };
+  const Row rows[] = {
+      {"/a/../../b", "/b"},  {"/", "/"},         {"//x//y/", "/x/y"},    {"/A\\B", "/A\\B"},
+      {"a/b", std::nullopt}, {"", std::nullopt}, {"C:/x", std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.in);
+    EXPECT_EQ(normalize_guard_path(r.in, false), r.out);
+  }
+}
+
+TEST(PathIsWithin, WholeComponents) {
+  EXPECT_TRUE(path_is_within("/v/a", "/v"));
+  EXPECT_TRUE(path_is_within("/v", "/v/"));
+  EXPECT_FALSE(path_is_within("/v2/a", "/v"));
+  EXPECT_TRUE(path_is_within("/anything", ""));
+  EXPECT_TRUE(path_is_within("c:/x", "c:/"));
+}
+
+enum class Verdict { allowed, not_absolute, unattended, private_folder, holds_private };
+
+Verdict verdict_of(const std::optional<std::string>& refusal) {
+  if (!refusal) return Verdict::allowed;
+  if (refusal->find("is not an absolute path") != std::string::npos) return Verdict::not_absolute;
+  if (refusal->find("nobody watching") != std::string::npos) return Verdict::unattended;
+  if (refusal->find("is one of the person's private folders") != std::string::npos)
+    return Verdict::private_folder;
+  if (refusal->find("contains the person's private folders") != std::string::npos)
+    return Verdict::holds_private;
+  ADD_FAILURE() << "unknown refusal: " << *refusal;
+  return Verdict::allowed;
+}
+
+class PathGuard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = dir_ / "home/ann";
+    vault_ = home_ / "Vault";
+    for (const char* d :
+         {"Vault/Notes", "Documents/taxes", "Downloads", ".ssh", "Music", "Vault2", "real-docs"})
+      fs::create_directories(home_ / d);
+    testing::write_file(home_ / ".ssh/id_ed25519", "secret");
+    // Links inside the vault that lead out of it.
+    fs::create_directory_symlink(home_ / "Documents", vault_ / "docs");
+    fs::create_symlink(home_ / ".ssh/id_ed25519", vault_ / "key.md");
+    fs::create_directory_symlink(home_ / "Music", vault_ / "music");
+    fs::create_directory_symlink(vault_ / "Notes", home_ / "notes-link");
+    fs::create_directory_symlink(vault_ / "loop", vault_ / "loop");
+  }
+  GuardContext context(bool strict) const {
+    return GuardContext{{vault_.string()}, home_.string(), strict, false};
+  }
+  testing::TempDir dir_;
+  fs::path home_, vault_;
+};
+
+TEST_F(PathGuard, HostilePaths) {
+  struct Row {
+    std::string path;
+    Verdict relaxed;  // someone is watching
+    Verdict strict;   // nobody is
+  };
+  const std::string h = home_.string();
+  const std::string v = vault_.string();
+  const Row rows[] = {
+      {v + "/Notes/a.md", Verdict::allowed, Verdict::allowed},
+      {v + "/../Vault/Notes", Verdict::allowed, Verdict::allowed},
+      {v + "/not-yet/made.md", Verdict::allowed, Verdict::allowed},
+      {h + "/notes-link/a.md", Verdict::allowed, Verdict::allowed},  // leads into the vault
+      {v, Verdict::allowed, Verdict::allowed},
+      // Climbing out.
+      {v + "/../Documents/taxes", Verdict::private_folder, Verdict::unattended},
+      {v + "/Notes/../../.ssh/id_ed25519", Verdict::private_folder, Verdict::unattended},
+      {v + "/../../../../../../etc/passwd", Verdict::allowed, Verdict::unattended},
+      {v + "2/x", Verdict::allowed, Verdict::unattended},  // a sibling sharing the prefix
+      // Links inside the vault are judged by where they lead.
+      {v + "/docs/taxes/2023.pdf", Verdict::private_folder, Verdict::unattended},
+      {v + "/docs", Verdict::private_folder, Verdict::unattended},
+      {v + "/key.md", Verdict::private_folder, Verdict::unattended},
+      {v + "/music/song.mp3", Verdict::allowed, Verdict::unattended},
+      {v + "/docs/../Vault/Notes", Verdict::allowed, Verdict::allowed},
+      {v + "/loop/x", Verdict::allowed, Verdict::allowed},  // a link loop cannot be resolved
+      // Not absolute.
+      {"Notes/a.md", Verdict::not_absolute, Verdict::not_absolute},
+      {"../../etc/passwd", Verdict::not_absolute, Verdict::not_absolute},
+      {"", Verdict::not_absolute, Verdict::not_absolute},
+      {"~/Documents", Verdict::not_absolute, Verdict::not_absolute},
+      // Private folders and what holds them.
+      {h + "/Documents", Verdict::private_folder, Verdict::unattended},
+      {h + "/Downloads/x.zip", Verdict::private_folder, Verdict::unattended},
+      {h + "/.ssh", Verdict::private_folder, Verdict::unattended},
+      {h, Verdict::holds_private, Verdict::unattended},
+      {h + "/", Verdict::holds_private, Verdict::unattended},
+      {"/", Verdict::holds_private, Verdict::unattended},
+      {h + "/Pictures/Photos Library.photoslibrary", Verdict::private_folder, Verdict::unattended},
+      {"/srv/x.PhotosLibrary/y", Verdict::private_folder, Verdict::unattended},
+      {h + "/Music", Verdict::allowed, Verdict::unattended},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(false))), r.relaxed);
+    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(true))), r.strict);
+  }
+}
+
+TEST_F(PathGuard, RefusalsQuoteThePathAsGiven) {
+  const std::string given = vault_.string() + "/docs/./taxes";
+  auto refusal = refuse_protected_path(given, context(false));
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(*refusal,
+            "Refused: `" + given +
+                "` is one of the person's private folders (Documents, Desktop, Downloads, iCloud "
+                "Drive, Photos, Mail, Messages and the like). The app does not look there unless "
+                "the person set it up as a source. Ask them to add it as a source if they want it "
+                "read.");
+  EXPECT_EQ(*refuse_protected_path("notes/a.md", context(false)),
+            "Refused: `notes/a.md` is not an absolute path. Give the full path, inside the vault.");
+}
+
+// A root reached through a link still holds the paths under its target, and
+// a private folder that is itself a link is private wherever it leads.
+TEST_F(PathGuard, LinkedRootsAndLinkedPrivateFolders) {
+  fs::create_directory_symlink(vault_, dir_ / "vault-link");
+  GuardContext ctx{{(dir_ / "vault-link").string()}, home_.string(), true, false};
+  EXPECT_EQ(refuse_protected_path(vault_ / "Notes/a.md", ctx), std::nullopt);
+  EXPECT_EQ(refuse_protected_path(dir_ / "vault-link/Notes/a.md", ctx), std::nullopt);
+
+  fs::remove_all(home_ / "Downloads");
+  fs::create_directory_symlink(home_ / "real-docs", home_ / "Downloads");
+  EXPECT_EQ(verdict_of(refuse_protected_path(home_ / "real-docs/x", context(false))),
+            Verdict::private_folder);
+}
+
+TEST_F(PathGuard, RootsThatAllowNothingOrEverything) {
+  GuardContext slash{{"/"}, home_.string(), true, false};
+  EXPECT_EQ(verdict_of(refuse_protected_path("/srv/x", slash)), Verdict::unattended);
+  GuardContext drive{{"C:/"}, std::string("C:/Users/Ann"), true, true};
+  EXPECT_EQ(refuse_protected_path("D:/Music", drive).has_value(), true);
+  EXPECT_EQ(refuse_protected_path("c:\\Users\\Ann\\Documents", drive), std::nullopt);
+}
+
+TEST(GuardContext, StrictWhileAnUnattendedSessionRuns) {
+  testing::FakeHome home;
+  {
+    testing::ScopedEnv unattended("KW_UNATTENDED_SESSION", "1");
+    EXPECT_TRUE(guard_context().strict);
+  }
+  testing::ScopedEnv empty("KW_UNATTENDED_SESSION", "");
+  GuardContext ctx = guard_context();
+  EXPECT_FALSE(ctx.strict);
+  EXPECT_EQ(ctx.home, home.path().string());
+  EXPECT_FALSE(ctx.windows);
+  // The private folders come from the home folder.
+  auto folders = protected_folders(ctx);
+  EXPECT_NE(std::find(folders.begin(), folders.end(), home.path().string() + "/Documents"),
+            folders.end());
+  EXPECT_TRUE(protected_folders(GuardContext{}).empty());
+}
+
+TEST(GuardContext, WindowsPrivateFolders) {
+  GuardContext ctx{{}, std::string("C:\\Users\\Ann"), false, true};
+  EXPECT_EQ(protected_folders(ctx),
+            (std::vector<std::string>{"c:/users/ann/documents", "c:/users/ann/desktop",
+                                      "c:/users/ann/downloads", "c:/users/ann/onedrive",
+                                      "c:/users/ann/pictures"}));
+  EXPECT_EQ(refuse_protected_path("C:/Users/ann/Vault/../Vault/Notes",
+                                  GuardContext{{"C:/Users/Ann/Vault"}, std::nullopt, true, true}),
+            std::nullopt);
+  EXPECT_TRUE(refuse_protected_path(
+      "C:/Users/Ann/Vault2/x", GuardContext{{"C:/Users/Ann/Vault"}, std::nullopt, true, true}));
+  EXPECT_EQ(verdict_of(refuse_protected_path("D:/Music", ctx)), Verdict::allowed);
+  EXPECT_EQ(verdict_of(refuse_protected_path("C:/Users/Ann", ctx)), Verdict::holds_private);
+  EXPECT_EQ(verdict_of(refuse_protected_path("C:notes/a.md", ctx)), Verdict::not_absolute);
+}
+
+}  // namespace
+}  // namespace tessaly::paths
