@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
+#include <tuple>
 
 #include "decisions/src/i18n/catalogue.h"
 #include "decisions/src/i18n/lookup.h"
@@ -57,9 +59,18 @@ TEST(MessageCatalogue, EnglishTablesCarryEveryTextId) {
   }
 }
 
-TEST(MessageCatalogue, EnglishTextsThatRulesRelyOn) {
+// (namespace, id, English text)
+using EnglishRow = std::tuple<const char*, const char*, const char*>;
+
+void expect_english(std::span<const EnglishRow> rows) {
   const Locale en{"en", std::nullopt};
-  const std::tuple<const char*, const char*, const char*> rows[] = {
+  for (const auto& [ns, id, text] : rows) {
+    EXPECT_EQ(i18n_text(ns, id, en), std::optional<std::string_view>(text)) << ns << "." << id;
+  }
+}
+
+TEST(MessageCatalogue, EnglishTextsThatRulesRelyOn) {
+  const EnglishRow rows[] = {
       {"app", "attached_label", "Attached"},
       {"app", "attach_empty", "{name} is empty, so it was not attached."},
       {"app", "attach_too_large", "{name} is over {limit} MB, so it was not attached."},
@@ -77,8 +88,122 @@ TEST(MessageCatalogue, EnglishTextsThatRulesRelyOn) {
        "Click a cell to see what it holds and where the number comes from. Click a sector's "
        "name to open it."},
   };
-  for (const auto& [ns, id, text] : rows) {
-    EXPECT_EQ(i18n_text(ns, id, en), std::optional<std::string_view>(text)) << ns << "." << id;
+  expect_english(rows);
+}
+
+// The wording the person reads for check outcomes, screens and sheets. The
+// photo-check texts once held the check's error code in place of a sentence,
+// and other ids held a route, a failure message or a neighbouring screen's
+// words; each row pins the sentence the id stands for.
+TEST(MessageCatalogue, EnglishTextsReadAsWorded) {
+  const EnglishRow rows[] = {
+      {"shell", "verify_photos_opening", "Still opening your library — try again in a moment"},
+      {"shell", "verify_photos_index_unreadable", "Could not read the photo index"},
+      {"shell", "verify_photos_empty", "nothing there yet"},
+      {"shell", "verify_photos_not_asked",
+       "I haven't asked for your photos yet — the button above does it."},
+      {"shell", "verify_photos_denied",
+       "Photos access hasn't been given — check Privacy & Security → Photos."},
+      {"shell", "verify_photos_read_text_one",
+       "Found {count} photos and read the text off one of them."},
+      {"shell", "verify_photos_read_text_other",
+       "Found {count} photos and read the text off one of them."},
+      {"shell", "verify_photos_read_no_text_one",
+       "Found {count} photos. Read one of the most recent — no text in it, which is fine."},
+      {"shell", "verify_photos_read_no_text_other",
+       "Found {count} photos. Read one of the most recent — no text in it, which is fine."},
+      {"shell", "verify_photos_in_icloud_one",
+       "Found {found} photos, but the one I tried are still in iCloud. I'll read them once "
+       "they're on this Mac."},
+      {"shell", "verify_photos_in_icloud_other",
+       "Found {found} photos, but the {count} I tried are still in iCloud. I'll read them once "
+       "they're on this Mac."},
+      {"shell", "verify_photos_unreadable_one",
+       "Found {found} photos, but couldn't read any of the {count} most recent."},
+      {"shell", "verify_photos_unreadable_other",
+       "Found {found} photos, but couldn't read any of the {count} most recent."},
+      {"shell", "verify_browser_installing",
+       "Still installing what the browser check needs — carrying on."},
+      {"shell", "verify_browser_install_stalled",
+       "The {what} download has stopped moving — nothing new for three minutes. Check the "
+       "internet connection, then try again."},
+      {"shell", "verify_browser_port_taken",
+       "Something else on this Mac is already running Chrome for automation on port {port}, and "
+       "this account didn't start it — usually another macOS user who is still logged in. "
+       "Anything I did would happen in THEIR browser, not yours. Quit Chrome there, or log that "
+       "account out, then run this again."},
+      {"shell", "verify_engine_usage_limit",
+       "Your AI subscription has hit its usage limit. It resets {reset}."},
+      {"shell", "verify_stage_chrome_downloading",
+       "Downloading Google Chrome, the browser I work in — {mb} MB so far…"},
+      {"shell", "verify_engine_ok", "Asked it something trivial and got the right answer back."},
+      {"shell", "report_too_large",
+       "That screenshot is {mb} MB, which is too big to send. It has not been attached — "
+       "describe what you saw instead."},
+      {"shell", "report_context_waiting", "The screen was waiting on: {what}."},
+      {"shell", "update_waiting_since", "Waiting for the update to install, since {time}"},
+      {"shell", "osl_documents_earlier", "Earlier versions ({count})"},
+      {"shell", "areas_add_set", "+ Add a business…"},
+      {"shell", "coordinator_show_card", "Show me the card"},
+      {"shell", "coordinator_sent", "Sent to the coordinator."},
+      {"shell", "live_step_read_other", "Looked through {count} of your notes"},
+      {"map", "note_retry", "Try again"},
+      {"map", "unknown", "unknown"},
+      {"map", "last_touch_on", "Last touch {date}"},
+      {"brevant", "send_heading", "Getting it to your {recipient}"},
+      {"brevant", "send_heading_default", "Getting it to your accountant"},
+      {"brevant", "send_move_files_button_pc", "Show the files"},
+      {"firstrun", "screen_a_no_form",
+       "No form, no fields, nothing to look up. Anything you leave out, I'll ask about when I "
+       "hit it."},
+      {"firstrun", "screen_a_example_quoted", "\"{hint}\""},
+      {"money", "every_line_rows_other",
+       "{count} rows this period, named and sorted, with what proved each name. If a name or a "
+       "group is wrong, that is where you put it right."},
+      {"sessions", "step_hours_ago_other", "{count} hr ago"},
+      {"phone", "mac_asking_one", "Your Mac is asking you one thing."},
+      {"app", "circles_me_fixed", "Me is a circle too and cannot be removed."},
+  };
+  expect_english(rows);
+  // The check's arguments fill the named placeholders.
+  EXPECT_EQ(i18n_lookup("shell", "verify_photos_unreadable_other",
+                        {{"count", "5"}, {"found", "212"}}, {"en", std::nullopt}),
+            "Found 212 photos, but couldn't read any of the 5 most recent.");
+}
+
+// True for a bare identifier such as "photos_not_authorized": lower-case
+// letters and digits in at least two runs joined by single underscores.
+bool looks_like_code(std::string_view text) {
+  if (text.empty() || text.front() == '_' || text.back() == '_') return false;
+  bool underscore = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '_') {
+      if (text[i - 1] == '_') return false;
+      underscore = true;
+    } else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return underscore;
+}
+
+TEST(MessageCatalogue, EnglishTextsAreWordsNotCodes) {
+  EXPECT_TRUE(looks_like_code("photos_not_authorized"));
+  EXPECT_TRUE(looks_like_code("a1_b2"));
+  for (const char* text : {"working", "_a", "a_", "a__b", "Not_asked", "a_b c", ""}) {
+    EXPECT_FALSE(looks_like_code(text)) << text;
+  }
+  // No English text is an error code, a route or an unnamed placeholder
+  // "{}", which placeholder filling can never fill.
+  const Catalogue& c = message_catalogue();
+  for (const auto& [locale, ns] : c.pairs()) {
+    if (locale != "en") continue;
+    for (const auto& [id, text] : *c.table(locale, ns)) {
+      EXPECT_FALSE(looks_like_code(text)) << ns << "." << id << ": " << text;
+      EXPECT_FALSE(text.starts_with('/')) << ns << "." << id << ": " << text;
+      EXPECT_EQ(text.find("{}"), std::string::npos) << ns << "." << id << ": " << text;
+    }
   }
 }
 
