@@ -3,6 +3,7 @@
 // transcribed.
 #include <gtest/gtest.h>
 
+#include "card_forms.h"
 #include "decisions/src/cards/answer_attachment.h"
 #include "decisions/src/cards/setup_card.h"
 #include "decisions/src/cards/spoken_answer.h"
@@ -156,8 +157,8 @@ TEST(SetupCard, ReadsTheRecordedAnswer) {
       {"---\nstatus: answered\n---\nno heading\n", std::nullopt},
       {"---\nstatus: answered\n---\n## Answer\n\n \n", std::nullopt},
       {"---\nstatus: answered\n---\n## Answer", std::nullopt},
-      // The first line is skipped whatever it holds, without splitting.
-      {"title\nstatus: answered\n---\n## Answer\nwords", "words"},
+      // Without front matter a card has no status, so no recorded answer.
+      {"title\nstatus: answered\n---\n## Answer\nwords", std::nullopt},
       {"---\n---\nstatus: answered\n## Answer\nwords", std::nullopt},
       {"---\nstatus:answered\n---\n## Answer\nwords", "words"},
       {"---\nstatus: answered\n---\n## Answers\nwords", std::nullopt},
@@ -166,6 +167,25 @@ TEST(SetupCard, ReadsTheRecordedAnswer) {
   EXPECT_EQ(merge_answers(std::nullopt, " a "), "a");
   EXPECT_EQ(merge_answers(" a ", " "), "a");
   EXPECT_EQ(merge_answers("a", "b"), "a\n\nb");
+}
+
+TEST(SetupCard, ASecondSpokenAnswerKeepsTheFirstWhateverTheStatusQuoting) {
+  for (const auto& line : testing::status_lines("answered")) {
+    for (const auto& card :
+         testing::every_form("---\nslug: setup-bank\n" + line +
+                             "\n---\n\n# Which bank?\n\n## Answer\n\nNordea\n")) {
+      SCOPED_TRACE(card);
+      EXPECT_EQ(setup_card_answer_text(card), "Nordea");
+      auto second = answer_setup_card(card, "And a Visa card.", "t2");
+      if (!second) {
+        ADD_FAILURE() << "not answered";
+        continue;
+      }
+      EXPECT_TRUE(second->ends_with("\n\nNordea\n\nAnd a Visa card.\n")) << *second;
+      EXPECT_EQ(setup_card_answer_text(*second), "Nordea\n\nAnd a Visa card.");
+      EXPECT_EQ(second->find("answered_at"), std::string::npos) << "answered again";
+    }
+  }
 }
 
 const std::string kOpenCard =

@@ -3,9 +3,11 @@
 #include <limits>
 
 #include "decisions/src/cards/answer_attachment.h"
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/cards/setup_card.h"
 #include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/frontmatter/split_patterns.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/i18n/unicode_case.h"
 
@@ -39,6 +41,7 @@ bool is_spoken_key_line(std::string_view line) {
 
 std::optional<std::string> set_card_fields_keep_body(std::string_view card,
                                                      const FieldPairs& fields) {
+  card = frontmatter::strip_bom(card);
   auto split = frontmatter::split_frontmatter(card);
   if (!split) return std::nullopt;
   auto set = frontmatter::set_frontmatter_fields(card, fields);
@@ -79,17 +82,17 @@ std::optional<std::string> mark_recording_unreadable(std::string_view card) {
 }
 
 bool is_recording_unreadable(std::string_view card) {
-  return is_open_card(card) &&
-         frontmatter::frontmatter_field(card, "answer_pending") == "recording_unreadable";
+  return is_open_card(card) && card_field(card, "answer_pending") == "recording_unreadable";
 }
 
 std::optional<SpokenAnswerState> question_card_answer_state(std::string_view card) {
-  if (!is_open_card(card) || frontmatter::frontmatter_field(card, "answer_pending") != "spoken") {
+  auto block = read_card_block(card);
+  if (!block || !is_open_card(card) || card_field(*block, "answer_pending") != "spoken") {
     return std::nullopt;
   }
-  auto recording = frontmatter::frontmatter_field(card, "answer_recording");
+  auto recording = card_field(*block, "answer_recording");
   if (!recording) return std::nullopt;
-  auto seconds = frontmatter::frontmatter_field(card, "answer_recording_seconds");
+  auto seconds = card_field(*block, "answer_recording_seconds");
   return SpokenAnswerState{*recording, seconds ? parse_card_number(*seconds).value_or(0) : 0};
 }
 
