@@ -261,6 +261,60 @@ TEST(SpokenAnswers, ClearsOnlyItsOwnKeys) {
             "---\nstatus: open\nanswer_pending: other\nanswer_recordings: keep\n---\n\n\nbody\n");
 }
 
+TEST(SpokenAnswers, ClearsWholeEntriesAndNeverLinesOfOtherValues) {
+  struct Row {
+    std::string yaml;
+    std::string kept;
+  };
+  const Row rows[] = {
+      // A double-quoted question over several lines, one of which reads like a key.
+      {"status: open\nquestion: \"Which one?\nanswer_pending: spoken\nthat one\"\n"
+       "answer_pending: spoken\n",
+       "status: open\nquestion: \"Which one?\nanswer_pending: spoken\nthat one\""},
+      // Block scalars whose lines read like keys.
+      {"context: |\n  answer_recording: a.m4a\n  answer_recording_seconds: 2\n"
+       "answer_recording: \"b\"\n",
+       "context: |\n  answer_recording: a.m4a\n  answer_recording_seconds: 2"},
+      {"note: >-\n  answer_pending: spoken\n\n  more\nanswer_pending: recording_unreadable\n",
+       "note: >-\n  answer_pending: spoken\n\n  more"},
+      // Our own keys with values over several lines go whole.
+      {"status: open\nanswer_recording: |\n  Media/a.m4a\nanswer_recording_seconds: 3\nslug: q\n",
+       "status: open\nslug: q"},
+      {"answer_recording: \"Media/a\n  b.m4a\"\nstatus: open\n", "status: open"},
+      {"status: open\nanswer_recording:\n- a.m4a\n- b.m4a\n\nslug: q\n", "status: open\n\nslug: q"},
+      // Their values read in any quoting.
+      {"answer_pending: 'spoken'  # waiting\nanswer_recording_seconds: \"3\"\nstatus: open\n",
+       "status: open"},
+      {"answer_pending: \"recording_unreadable\"\nstatus: open\n", "status: open"},
+      {"answer_pending: 'other'\nstatus: open\n", "answer_pending: 'other'\nstatus: open"},
+  };
+  for (const auto& r : rows) {
+    const std::string card = "---\n" + r.yaml + "---\n\nbody\n";
+    SCOPED_TRACE(card);
+    EXPECT_EQ(clear_spoken_answer_keys(card), "---\n" + r.kept + "\n---\n\nbody\n");
+  }
+}
+
+TEST(SpokenAnswers, MarksAndClearsCardsInEveryForm) {
+  for (const auto& line : testing::status_lines("open")) {
+    for (const auto& card : testing::every_form("---\nslug: q\n" + line +
+                                                "\nanswer_pending: 'spoken'\n---\n\nbody\n")) {
+      SCOPED_TRACE(card);
+      auto spoken = mark_answer_spoken(card, "r.m4a", 4);
+      if (!spoken) {
+        ADD_FAILURE() << "not marked";
+        continue;
+      }
+      EXPECT_EQ(question_card_answer_state(*spoken), (SpokenAnswerState{"r.m4a", 4}));
+      EXPECT_EQ(spoken->find("'spoken'"), std::string::npos) << *spoken;
+      auto unreadable = mark_recording_unreadable(*spoken);
+      ASSERT_TRUE(unreadable);
+      EXPECT_TRUE(is_recording_unreadable(*unreadable));
+      EXPECT_EQ(unreadable->find("answer_recording"), std::string::npos) << *unreadable;
+    }
+  }
+}
+
 TEST(SpokenAnswers, BodyKeepsItsLeadingBlankLines) {
   std::string card = "---\nstatus: open\n---\n\n\nbody\n";
   EXPECT_EQ(set_card_fields_keep_body(card, {{"a", "1"}}),

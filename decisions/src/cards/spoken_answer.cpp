@@ -28,15 +28,6 @@ std::string layout_keep_body(std::string_view yaml, std::string_view body) {
   return out;
 }
 
-bool is_spoken_key_line(std::string_view line) {
-  if (line.starts_with("answer_recording:") || line.starts_with("answer_recording_seconds:")) {
-    return true;
-  }
-  if (!line.starts_with("answer_pending:")) return false;
-  std::string_view value = trim_unicode(line.substr(line.find(':') + 1));
-  return value == "spoken" || value == "recording_unreadable";
-}
-
 }  // namespace
 
 std::optional<std::string> set_card_fields_keep_body(std::string_view card,
@@ -52,15 +43,23 @@ std::optional<std::string> set_card_fields_keep_body(std::string_view card,
 }
 
 std::optional<std::string> clear_spoken_answer_keys(std::string_view card) {
-  auto split = frontmatter::split_frontmatter(card);
-  if (!split) return std::nullopt;
-  std::string kept;
-  for (auto line : yaml_lines(split->yaml)) {
-    if (is_spoken_key_line(line)) continue;
-    if (!kept.empty()) kept += '\n';
-    kept += line;
+  auto block = read_card_block(card);
+  if (!block) return std::nullopt;
+  // Whole entries go, the lines of their values with them; a line inside
+  // another key's value is never looked at, whatever it reads like.
+  std::vector<bool> drop(block->lines.size(), false);
+  for (const auto& e : spoken_answer_entries(*block)) {
+    std::fill(drop.begin() + e.first_line, drop.begin() + e.end_line, true);
   }
-  return layout_keep_body(kept, split->body);
+  std::string kept;
+  bool first = true;
+  for (std::size_t i = 0; i < block->lines.size(); ++i) {
+    if (drop[i]) continue;
+    if (!first) kept += '\n';
+    first = false;
+    kept += block->lines[i];
+  }
+  return layout_keep_body(kept, block->body);
 }
 
 std::optional<std::string> mark_answer_spoken(std::string_view card, std::string_view recording,
