@@ -2,7 +2,8 @@
 // carries its state in three front-matter keys: `answer_pending` ("spoken" or
 // "recording_unreadable"), `answer_recording` (the audio file) and
 // `answer_recording_seconds`. The keys only matter on an open card. These
-// rules write and read them, and the small rules the spoken-answer routes
+// rules write and read them (reading with card_fields; a rewritten card loses
+// a leading byte-order mark), and the small rules the spoken-answer routes
 // share. Pure.
 #pragma once
 
