@@ -3,6 +3,7 @@
 // transcribed.
 #include <gtest/gtest.h>
 
+#include "card_forms.h"
 #include "decisions/src/cards/answer_attachment.h"
 #include "decisions/src/cards/setup_card.h"
 #include "decisions/src/cards/spoken_answer.h"
@@ -156,8 +157,8 @@ TEST(SetupCard, ReadsTheRecordedAnswer) {
       {"---\nstatus: answered\n---\nno heading\n", std::nullopt},
       {"---\nstatus: answered\n---\n## Answer\n\n \n", std::nullopt},
       {"---\nstatus: answered\n---\n## Answer", std::nullopt},
-      // The first line is skipped whatever it holds, without splitting.
-      {"title\nstatus: answered\n---\n## Answer\nwords", "words"},
+      // Without front matter a card has no status, so no recorded answer.
+      {"title\nstatus: answered\n---\n## Answer\nwords", std::nullopt},
       {"---\n---\nstatus: answered\n## Answer\nwords", std::nullopt},
       {"---\nstatus:answered\n---\n## Answer\nwords", "words"},
       {"---\nstatus: answered\n---\n## Answers\nwords", std::nullopt},
@@ -166,6 +167,25 @@ TEST(SetupCard, ReadsTheRecordedAnswer) {
   EXPECT_EQ(merge_answers(std::nullopt, " a "), "a");
   EXPECT_EQ(merge_answers(" a ", " "), "a");
   EXPECT_EQ(merge_answers("a", "b"), "a\n\nb");
+}
+
+TEST(SetupCard, ASecondSpokenAnswerKeepsTheFirstWhateverTheStatusQuoting) {
+  for (const auto& line : testing::status_lines("answered")) {
+    for (const auto& card :
+         testing::every_form("---\nslug: setup-bank\n" + line +
+                             "\n---\n\n# Which bank?\n\n## Answer\n\nNordea\n")) {
+      SCOPED_TRACE(card);
+      EXPECT_EQ(setup_card_answer_text(card), "Nordea");
+      auto second = answer_setup_card(card, "And a Visa card.", "t2");
+      if (!second) {
+        ADD_FAILURE() << "not answered";
+        continue;
+      }
+      EXPECT_TRUE(second->ends_with("\n\nNordea\n\nAnd a Visa card.\n")) << *second;
+      EXPECT_EQ(setup_card_answer_text(*second), "Nordea\n\nAnd a Visa card.");
+      EXPECT_EQ(second->find("answered_at"), std::string::npos) << "answered again";
+    }
+  }
 }
 
 const std::string kOpenCard =
@@ -239,6 +259,60 @@ TEST(SpokenAnswers, ClearsOnlyItsOwnKeys) {
       "\"a\"\nanswer_recording_seconds: 3\nanswer_recordings: keep\n---\n\n\nbody\n";
   EXPECT_EQ(clear_spoken_answer_keys(card),
             "---\nstatus: open\nanswer_pending: other\nanswer_recordings: keep\n---\n\n\nbody\n");
+}
+
+TEST(SpokenAnswers, ClearsWholeEntriesAndNeverLinesOfOtherValues) {
+  struct Row {
+    std::string yaml;
+    std::string kept;
+  };
+  const Row rows[] = {
+      // A double-quoted question over several lines, one of which reads like a key.
+      {"status: open\nquestion: \"Which one?\nanswer_pending: spoken\nthat one\"\n"
+       "answer_pending: spoken\n",
+       "status: open\nquestion: \"Which one?\nanswer_pending: spoken\nthat one\""},
+      // Block scalars whose lines read like keys.
+      {"context: |\n  answer_recording: a.m4a\n  answer_recording_seconds: 2\n"
+       "answer_recording: \"b\"\n",
+       "context: |\n  answer_recording: a.m4a\n  answer_recording_seconds: 2"},
+      {"note: >-\n  answer_pending: spoken\n\n  more\nanswer_pending: recording_unreadable\n",
+       "note: >-\n  answer_pending: spoken\n\n  more"},
+      // Our own keys with values over several lines go whole.
+      {"status: open\nanswer_recording: |\n  Media/a.m4a\nanswer_recording_seconds: 3\nslug: q\n",
+       "status: open\nslug: q"},
+      {"answer_recording: \"Media/a\n  b.m4a\"\nstatus: open\n", "status: open"},
+      {"status: open\nanswer_recording:\n- a.m4a\n- b.m4a\n\nslug: q\n", "status: open\n\nslug: q"},
+      // Their values read in any quoting.
+      {"answer_pending: 'spoken'  # waiting\nanswer_recording_seconds: \"3\"\nstatus: open\n",
+       "status: open"},
+      {"answer_pending: \"recording_unreadable\"\nstatus: open\n", "status: open"},
+      {"answer_pending: 'other'\nstatus: open\n", "answer_pending: 'other'\nstatus: open"},
+  };
+  for (const auto& r : rows) {
+    const std::string card = "---\n" + r.yaml + "---\n\nbody\n";
+    SCOPED_TRACE(card);
+    EXPECT_EQ(clear_spoken_answer_keys(card), "---\n" + r.kept + "\n---\n\nbody\n");
+  }
+}
+
+TEST(SpokenAnswers, MarksAndClearsCardsInEveryForm) {
+  for (const auto& line : testing::status_lines("open")) {
+    for (const auto& card : testing::every_form("---\nslug: q\n" + line +
+                                                "\nanswer_pending: 'spoken'\n---\n\nbody\n")) {
+      SCOPED_TRACE(card);
+      auto spoken = mark_answer_spoken(card, "r.m4a", 4);
+      if (!spoken) {
+        ADD_FAILURE() << "not marked";
+        continue;
+      }
+      EXPECT_EQ(question_card_answer_state(*spoken), (SpokenAnswerState{"r.m4a", 4}));
+      EXPECT_EQ(spoken->find("'spoken'"), std::string::npos) << *spoken;
+      auto unreadable = mark_recording_unreadable(*spoken);
+      ASSERT_TRUE(unreadable);
+      EXPECT_TRUE(is_recording_unreadable(*unreadable));
+      EXPECT_EQ(unreadable->find("answer_recording"), std::string::npos) << *unreadable;
+    }
+  }
 }
 
 TEST(SpokenAnswers, BodyKeepsItsLeadingBlankLines) {

@@ -1,6 +1,7 @@
 #include "core-lib/src/cards/card_lookups.h"
 
 #include "core-lib/src/notes/asset_note.h"
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::cards {
@@ -71,7 +72,7 @@ std::optional<std::string> answered_question_message(const std::filesystem::path
   auto read = read_card(card);
   if (!read) return std::nullopt;
   auto answer = string_field(read->front, "answer");
-  if (string_field(read->front, "status") != "answered" || !answer || answer->empty()) {
+  if (!decisions::cards::is_answered_card(read->text) || !answer || answer->empty()) {
     return std::nullopt;
   }
   if (replies.guard_card_reply) {

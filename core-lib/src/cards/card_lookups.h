@@ -36,8 +36,9 @@ struct CardReplies {
   std::function<std::optional<std::string>(std::string_view card_text)> card_off_labels;
 };
 
-// The text for the agent that asked, for a card whose `status` is exactly
-// "answered" with a non-empty `answer`: the first reply of the guard rails,
+// The text for the agent that asked, for an answered card (its status read
+// by decisions::cards::card_status, as every card rule reads it) with a
+// non-empty `answer`: the first reply of the guard rails,
 // the studio-note rules and the general reply; none otherwise.
 std::optional<std::string> answered_question_message(const std::filesystem::path& card,
                                                      const CardReplies& replies = {});

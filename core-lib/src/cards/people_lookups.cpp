@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core-lib/src/notes/asset_note.h"
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/i18n/unicode_case.h"
 
@@ -155,7 +156,9 @@ ReviewedFolderView reviewed_folder_view(const std::filesystem::path& vault,
       };
       auto answer = field("answer");
       auto review = field("review");
-      if (field("status") != "answered" || !answer || answer->empty() || !review) continue;
+      if (!decisions::cards::is_answered_card(card_text) || !answer || answer->empty() || !review) {
+        continue;
+      }
       fs::path reviewed(*review);
       if (!reviewed.is_absolute()) reviewed = vault / reviewed;
       if (reviewed.parent_path() != folder) continue;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core-lib/src/notes/asset_note.h"
+#include "core-lib/src/notes/note_record.h"
 #include "core/src/error.h"
 #include "core/src/fs/atomic_write.h"
 #include "core/src/log.h"
@@ -45,21 +46,22 @@ Outcome requeue_one(const std::string& path) {
     log->warn("Caption requeue: could not read {}: {}", path, e.chain());
     return Outcome::io_failed;
   }
-  models::asset::AssetFrontmatter record;
-  NoteParts parts;
+  // One split gives both the record and the body, so a body is never cut
+  // where a second pattern would have closed the block elsewhere.
+  RepairedNote note;
   try {
-    record = read_note_transcription(text);
-    parts = extract_frontmatter(text);
+    note = read_repaired_note(text);
   } catch (const Error& e) {
     log->info("Caption requeue: skipped {}: {}", path, e.chain());
     return Outcome::skipped;
   }
+  auto& record = note.record;
   if (record.lock && !models::asset::check_record_lock(record)) return Outcome::skipped;
   record.lock.reset();
   record.status = AssetStatus::Pending;
   record.visual_status = VisualStatus::Pending;
   try {
-    fs::write_file_atomic(path, render_frontmatter_note(record, parts.body));
+    fs::write_file_atomic(path, render_frontmatter_note(record, note.rest));
   } catch (const std::exception& e) {
     log->warn("Caption requeue: could not rewrite {}: {}", path, describe(e));
     return Outcome::io_failed;

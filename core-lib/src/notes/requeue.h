@@ -19,7 +19,9 @@ struct RequeueReport {
 // Finds the notes that the registry index at `index_path` lists with
 // `visual_status` processing (the index alone decides), and rewrites each one
 // that no live process holds with `status` and `visual_status` pending and no
-// lock. Notes that are gone, hold no valid record or are held are skipped.
+// lock; the body, everything after the block as the record reader finds it,
+// is kept (trimmed, as render_frontmatter_note lays it out). Notes that are
+// gone, hold no valid record or are held are skipped.
 // Throws tessaly::Error when the index cannot be opened read-only or queried;
 // no note is touched then. Blocking: run it off the async workers.
 RequeueReport requeue_stalled_captions(const std::filesystem::path& index_path);

@@ -1,5 +1,6 @@
 // Reading an asset note with the repairs that older notes need.
 #include "core-lib/src/notes/asset_note.h"
+#include "core-lib/src/notes/note_record.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::notes {
@@ -28,21 +29,7 @@ std::optional<std::string> transcript_section(std::string_view body) {
 }
 
 models::asset::AssetFrontmatter read_note_transcription(std::string_view text) {
-  auto record = parse_asset_frontmatter(text);
-  if (record.latitude == 0.0 && record.longitude == 0.0) {
-    record.latitude.reset();
-    record.longitude.reset();
-    record.no_location = true;
-  }
-  if (!record.transcription) {
-    try {
-      record.transcription = transcript_section(extract_frontmatter(text).body);
-    } catch (const Error&) {
-      // A body that cannot be split off (closing line without a line break)
-      // simply has no transcript to offer.
-    }
-  }
-  return record;
+  return read_repaired_note(text).record;
 }
 
 }  // namespace tessaly::notes

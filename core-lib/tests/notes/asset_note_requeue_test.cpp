@@ -92,6 +92,51 @@ TEST_F(Requeue, LeavesHeldInvalidAndMissingNotesAlone) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.md"));
 }
 
+TEST_F(Requeue, KeepsTheWholeBodyWhateverLineClosesTheBlock) {
+  const std::string body = "Part one\n\n---\n\nPart two\n---\nPart three\n";
+  struct Row {
+    std::string name, text;
+    bool requeued;
+  };
+  const std::string yaml = "status: processing\nvisual_status: processing\n";
+  const Row rows[] = {
+      {"plain.md", "---\n" + yaml + "---\n" + body, true},
+      {"longer.md", "---\n" + yaml + "-----\n" + body, true},
+      {"words.md", "---\n" + yaml + "--- end of record\n" + body, true},
+      {"bom.md", "\xEF\xBB\xBF---\n" + yaml + "-----\n" + body, true},
+      // YAML's own end of document is no closing line: the block would run
+      // into the body, so the note is left as it is.
+      {"dots.md", "---\n" + yaml + "...\n" + body, false},
+  };
+  std::vector<std::filesystem::path> paths;
+  for (const auto& r : rows) paths.push_back(note(r.name, r.text));
+  list(paths);
+  requeue_stalled_captions(index_);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string after = read_file(paths[i]);
+    if (!rows[i].requeued) {
+      EXPECT_EQ(after, rows[i].text);
+      continue;
+    }
+    EXPECT_NE(after.find("\n" + body), std::string::npos) << after;
+    auto record = parse_asset_frontmatter(after);
+    EXPECT_EQ(record.status, AssetStatus::Pending);
+    EXPECT_EQ(record.visual_status, VisualStatus::Pending);
+  }
+  EXPECT_EQ(read_file(paths[0]), "---\nstatus: pending\nvisual_status: pending\n---\n\n" + body);
+
+  // A CR LF note keeps its line breaks in the body.
+  std::string crlf_body;
+  for (char c : body) crlf_body += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  auto crlf = note("crlf.md",
+                   "---\r\nstatus: processing\r\nvisual_status: processing\r\n---\r\n" + crlf_body);
+  list({crlf});
+  requeue_stalled_captions(index_);
+  EXPECT_EQ(read_file(crlf), "---\nstatus: pending\nvisual_status: pending\n---\n\n" +
+                                 crlf_body.substr(0, crlf_body.size() - 2) + "\n");
+}
+
 TEST_F(Requeue, ReportsNotesItCouldNotReadOrWrite) {
   const std::string text = "---\nstatus: processing\nvisual_status: processing\n---\n";
   auto unwritable = note("unwritable.md", text);

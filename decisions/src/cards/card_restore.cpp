@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/frontmatter/split_patterns.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
@@ -59,13 +61,14 @@ std::string mark_answered_after_withdrawal(std::string_view note, std::string_vi
 
 std::optional<std::string> reopen_restored_card(std::string_view note, std::string_view date,
                                                 bool from_this_computer) {
-  if (!frontmatter::split_frontmatter(note)) return std::nullopt;
-  auto status = frontmatter::frontmatter_field(note, "status");
-  if (status && *status != "open" &&
-      !is_withdrawn(*status, frontmatter::frontmatter_field(note, "dismissed_by"))) {
+  auto block = read_card_block(note);
+  if (!block) return std::nullopt;
+  auto status = card_status(note);
+  if (status && *status != "open" && !is_withdrawn(*status, card_field(*block, "dismissed_by"))) {
     return std::string(note);
   }
-  auto reopened = frontmatter::set_frontmatter_fields(note, {{"status", "open"}});
+  auto reopened =
+      frontmatter::set_frontmatter_fields(frontmatter::strip_bom(note), {{"status", "open"}});
   if (!reopened) return std::nullopt;
   std::string out(trim_trailing_line_feeds(*reopened));
   out += "\n\n" + restore_line(date, from_this_computer ? kFromThisComputer : kFromVaultHistory) +

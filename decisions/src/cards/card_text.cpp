@@ -1,5 +1,6 @@
 #include "decisions/src/cards/card_text.h"
 
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/frontmatter/fields.h"
 
 namespace tessaly::decisions::cards {
@@ -39,7 +40,7 @@ std::string card_field_value(std::string_view value) {
 }
 
 bool is_open_card(std::string_view card_text) {
-  return frontmatter::frontmatter_field(card_text, "status") == "open";
+  return card_status(card_text) == "open";
 }
 
 }  // namespace tessaly::decisions::cards

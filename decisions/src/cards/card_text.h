@@ -25,7 +25,7 @@ inline std::string_view trim_line_feeds(std::string_view s) {
 // double-quoted, so it can neither break the line nor add keys.
 std::string card_field_value(std::string_view value);
 
-// Whether the card's front-matter status is exactly "open".
+// Whether the card's status (as card_status reads it) is "open".
 bool is_open_card(std::string_view card_text);
 
 }  // namespace tessaly::decisions::cards

@@ -1,6 +1,6 @@
 #include "decisions/src/cards/engine_choice.h"
 
-#include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/i18n/ascii_case.h"
 
@@ -24,7 +24,7 @@ std::optional<EngineChoice> engine_choice_from_label(std::string_view answer) {
 }
 
 bool is_paused(std::string_view note_text) {
-  auto value = frontmatter::frontmatter_field(note_text, "paused");
+  auto value = card_field(note_text, "paused");
   return value && equals_ascii_nocase(frontmatter::trim_unicode(*value), "true");
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
@@ -37,7 +37,7 @@ std::optional<OffReason> parse_off_reason(std::string_view word) {
 
 std::vector<OffReason> card_off_reasons(std::string_view card_text) {
   std::vector<OffReason> out;
-  auto value = frontmatter::frontmatter_field(card_text, "off_reasons");
+  auto value = card_field(card_text, "off_reasons");
   if (!value) return out;
   std::string_view rest = *value;
   while (true) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/spoken_answer.h"
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/unicode_text.h"
@@ -157,7 +158,9 @@ std::optional<QuestionCard> read_question_card(std::string_view text) {
   card.slug = std::string(trim_unicode(*slug));
   if (card.slug.empty()) return std::nullopt;
   card.question = field("question").value_or("");
-  card.status = field("status").value_or("");
+  // The status decides what may happen to the card, so it is read as every
+  // other card rule reads it.
+  card.status = card_status(text).value_or("");
   card.kind = field("kind");
   card.period = field("period");
   card.books = field("books");

@@ -2,7 +2,9 @@
 // asks the person something (a choice, a login, a judgment, a set-up step)
 // and later holds the answer. The reader has its own line scan: a field is a
 // front-matter line that starts with its key, a colon and one space, and its
-// value is unquoted with yaml_unquote (which decodes "\n"). Pure.
+// value is unquoted with yaml_unquote (which decodes "\n"). The status alone
+// is read by card_status, as every card rule reads it, since it decides what
+// may happen to the card. Pure.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 #include "decisions/src/cards/setup_card.h"
 
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/frontmatter/split_patterns.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/i18n/ascii_case.h"
 
@@ -46,18 +48,19 @@ std::optional<std::string> set_fields_normalized(
 }  // namespace
 
 std::optional<std::string> setup_answer_clip(std::string_view card) {
-  return frontmatter::frontmatter_field(card, "answer_clip");
+  return card_field(card, "answer_clip");
 }
 
 std::optional<std::string> link_answer_clip(std::string_view card, std::string_view recording) {
   std::vector<std::pair<std::string, std::string>> fields{
       {"answer_clip", frontmatter::yaml_quote(recording)}};
   if (is_open_card(card)) fields.emplace_back("answer_pending", "spoken");
-  return set_fields_normalized(card, fields);
+  return set_fields_normalized(frontmatter::strip_bom(card), fields);
 }
 
 std::optional<std::string> unlink_answer_clip(std::string_view card) {
-  return frontmatter::remove_frontmatter_fields(card, {"answer_clip", "answer_pending"});
+  return frontmatter::remove_frontmatter_fields(frontmatter::strip_bom(card),
+                                                {"answer_clip", "answer_pending"});
 }
 
 std::optional<std::string> answer_setup_card(std::string_view card, std::string_view words,
@@ -69,7 +72,7 @@ std::optional<std::string> answer_setup_card(std::string_view card, std::string_
   auto note = set_fields_normalized(*unlinked, {{"answered_via", "recording"}});
   if (!note) return std::nullopt;
 
-  if (frontmatter::frontmatter_field(*note, "status") == "answered") {
+  if (is_answered_card(*note)) {
     auto earlier = setup_card_answer_text(*note);
     std::string combined =
         merge_answers(earlier ? std::optional<std::string_view>(*earlier) : std::nullopt, said);
@@ -96,25 +99,7 @@ std::optional<std::string> answer_setup_card(std::string_view card, std::string_
 }
 
 std::optional<std::string> setup_card_answer_text(std::string_view card) {
-  // The status is read from the lines after the opening one, up to the
-  // first "---" line, without splitting the note.
-  std::size_t pos = card.find('\n');
-  bool answered = false;
-  while (pos != std::string_view::npos && pos < card.size()) {
-    std::size_t start = pos + 1;
-    std::size_t nl = card.find('\n', start);
-    std::string_view line = card.substr(start, nl == std::string_view::npos ? nl : nl - start);
-    pos = nl;
-    if (trim_unicode(line) == "---") break;
-    if (line.size() < 7 || !line.starts_with("status:")) continue;
-    std::string_view value = trim_unicode(line.substr(7));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
-    }
-    answered = value == "answered";
-    break;
-  }
-  if (!answered) return std::nullopt;
+  if (!is_answered_card(card)) return std::nullopt;
   auto heading = last_answer_heading(card);
   if (!heading || heading->line_end >= card.size()) return std::nullopt;
   std::string_view text = trim_unicode(card.substr(heading->line_end + 1));

@@ -1,7 +1,8 @@
 // Set-up cards answered by voice. The spoken answer arrives in two steps: a
 // recording is linked to the card, then its transcribed words become the
 // card's answer, or extend an answer already given under its "## Answer"
-// heading. These rules rewrite the card note for each step. Pure.
+// heading. These rules rewrite the card note for each step, reading it with
+// card_fields; a card rewritten here loses a leading byte-order mark. Pure.
 #pragma once
 
 #include <optional>

@@ -3,9 +3,11 @@
 #include <limits>
 
 #include "decisions/src/cards/answer_attachment.h"
+#include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/cards/setup_card.h"
 #include "decisions/src/frontmatter/fields.h"
+#include "decisions/src/frontmatter/split_patterns.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/i18n/unicode_case.h"
 
@@ -26,19 +28,11 @@ std::string layout_keep_body(std::string_view yaml, std::string_view body) {
   return out;
 }
 
-bool is_spoken_key_line(std::string_view line) {
-  if (line.starts_with("answer_recording:") || line.starts_with("answer_recording_seconds:")) {
-    return true;
-  }
-  if (!line.starts_with("answer_pending:")) return false;
-  std::string_view value = trim_unicode(line.substr(line.find(':') + 1));
-  return value == "spoken" || value == "recording_unreadable";
-}
-
 }  // namespace
 
 std::optional<std::string> set_card_fields_keep_body(std::string_view card,
                                                      const FieldPairs& fields) {
+  card = frontmatter::strip_bom(card);
   auto split = frontmatter::split_frontmatter(card);
   if (!split) return std::nullopt;
   auto set = frontmatter::set_frontmatter_fields(card, fields);
@@ -49,15 +43,23 @@ std::optional<std::string> set_card_fields_keep_body(std::string_view card,
 }
 
 std::optional<std::string> clear_spoken_answer_keys(std::string_view card) {
-  auto split = frontmatter::split_frontmatter(card);
-  if (!split) return std::nullopt;
-  std::string kept;
-  for (auto line : yaml_lines(split->yaml)) {
-    if (is_spoken_key_line(line)) continue;
-    if (!kept.empty()) kept += '\n';
-    kept += line;
+  auto block = read_card_block(card);
+  if (!block) return std::nullopt;
+  // Whole entries go, the lines of their values with them; a line inside
+  // another key's value is never looked at, whatever it reads like.
+  std::vector<bool> drop(block->lines.size(), false);
+  for (const auto& e : spoken_answer_entries(*block)) {
+    std::fill(drop.begin() + e.first_line, drop.begin() + e.end_line, true);
   }
-  return layout_keep_body(kept, split->body);
+  std::string kept;
+  bool first = true;
+  for (std::size_t i = 0; i < block->lines.size(); ++i) {
+    if (drop[i]) continue;
+    if (!first) kept += '\n';
+    first = false;
+    kept += block->lines[i];
+  }
+  return layout_keep_body(kept, block->body);
 }
 
 std::optional<std::string> mark_answer_spoken(std::string_view card, std::string_view recording,
@@ -79,17 +81,17 @@ std::optional<std::string> mark_recording_unreadable(std::string_view card) {
 }
 
 bool is_recording_unreadable(std::string_view card) {
-  return is_open_card(card) &&
-         frontmatter::frontmatter_field(card, "answer_pending") == "recording_unreadable";
+  return is_open_card(card) && card_field(card, "answer_pending") == "recording_unreadable";
 }
 
 std::optional<SpokenAnswerState> question_card_answer_state(std::string_view card) {
-  if (!is_open_card(card) || frontmatter::frontmatter_field(card, "answer_pending") != "spoken") {
+  auto block = read_card_block(card);
+  if (!block || !is_open_card(card) || card_field(*block, "answer_pending") != "spoken") {
     return std::nullopt;
   }
-  auto recording = frontmatter::frontmatter_field(card, "answer_recording");
+  auto recording = card_field(*block, "answer_recording");
   if (!recording) return std::nullopt;
-  auto seconds = frontmatter::frontmatter_field(card, "answer_recording_seconds");
+  auto seconds = card_field(*block, "answer_recording_seconds");
   return SpokenAnswerState{*recording, seconds ? parse_card_number(*seconds).value_or(0) : 0};
 }
 

@@ -2,7 +2,8 @@
 // carries its state in three front-matter keys: `answer_pending` ("spoken" or
 // "recording_unreadable"), `answer_recording` (the audio file) and
 // `answer_recording_seconds`. The keys only matter on an open card. These
-// rules write and read them, and the small rules the spoken-answer routes
+// rules write and read them (reading with card_fields; a rewritten card loses
+// a leading byte-order mark), and the small rules the spoken-answer routes
 // share. Pure.
 #pragma once
 
@@ -49,9 +50,11 @@ std::optional<std::uint32_t> parse_card_number(std::string_view text);
 std::optional<std::string> set_card_fields_keep_body(std::string_view card,
                                                      const FieldPairs& fields);
 
-// Removes the spoken-answer keys: `answer_recording`, `answer_recording_seconds`
-// and an `answer_pending` of "spoken" or "recording_unreadable" (another
-// `answer_pending` stays). The body is kept. None without front matter.
+// Removes the spoken-answer keys (spoken_answer_entries: `answer_recording`,
+// `answer_recording_seconds` and an `answer_pending` of "spoken" or
+// "recording_unreadable"; another `answer_pending` stays), each entry whole
+// with the lines of its value. Lines inside another key's value stay, however
+// they read. The body is kept. None without front matter.
 std::optional<std::string> clear_spoken_answer_keys(std::string_view card);
 
 // The answer composed from typed and spoken words and the attachments; none
