@@ -120,17 +120,20 @@ TEST(Geocoder, AnswersTheNearestTownWithin30Km) {
 }
 
 TEST(Geocoder, SkipsLinesThatDoNotParse) {
-  std::set<std::string> names;
+  std::set<std::string_view> names;
   for (const Town& t : fixture().towns()) names.insert(t.name);
   EXPECT_EQ(names.count("Broken"), 0u);
   EXPECT_EQ(names.count("Too few fields"), 0u);
   EXPECT_EQ(fixture().towns().size(), 15u);
 
-  const auto odd = TownTable::from_tsv(
+  auto odd = TownTable::from_tsv(
       "inf\t0\tInfinite\t\tXX\n95\t0\tOff the globe\t\tXX\n"
       "0\t1e1\tExponent\t\tXX\n\n\t\t\t\t\n");
-  ASSERT_EQ(odd.towns().size(), 1u);
-  EXPECT_EQ(odd.towns()[0].name, "Exponent");
+  // A moved table keeps its towns' texts.
+  const TownTable moved = std::move(odd);
+  ASSERT_EQ(moved.towns().size(), 1u);
+  EXPECT_EQ(moved.towns()[0].name, "Exponent");
+  EXPECT_EQ(moved.towns()[0].country_code, "XX");
 }
 
 TEST(Geocoder, ResultCarriesCountryNameAndRegionOnlyWhenKnown) {
@@ -216,8 +219,8 @@ TEST(Geocoder, EngineTableIsBuiltOnce) {
 TEST(Geocoder, EngineTableCoversTheWorldInPlainAscii) {
   const TownTable& table = engine_town_table();
   EXPECT_GT(table.towns().size(), 100000u);
-  std::set<std::string> countries;
-  auto printable = [](const std::string& s) {
+  std::set<std::string_view> countries;
+  auto printable = [](std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= ' ' && c < 0x7f; });
   };
   for (std::size_t i = 0; i < table.towns().size(); ++i) {
