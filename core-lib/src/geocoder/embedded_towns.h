@@ -1,5 +1,5 @@
 // The town table compiled into the engine: one gzip member named "towns.tsv".
-// Its source is generated at build time (data/towns/make_towns.py).
+// Its source is generated at build time (data/towns/make_towns.cpp).
 #pragma once
 
 #include <span>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_set>
 
 #include "core-lib/src/geocoder/country_names.h"
 
@@ -14,6 +15,11 @@ namespace tessaly::geocoder {
 namespace {
 
 constexpr double kEarthDiameterKm = 12742.0;
+// No point farther than this in latitude lies within the search radius (a
+// great circle is never shorter than the meridian arc between the two
+// latitudes); the margin keeps rounding from ever dropping a town.
+const double kLatitudeReach =
+    kMaxTownDistanceKm / (std::numbers::pi * kEarthDiameterKm / 360.0) * (1 + 1e-6);
 constexpr int kMaxLongitudeReach = 20;
 // A search that would need more cells than the cap covers a polar cap: it
 // looks at every longitude, since the 30 km circle may reach over the pole.
@@ -81,9 +87,24 @@ void TownTable::add(Town town) {
   towns_.push_back(std::move(town));
 }
 
+std::string_view TownTable::keep(std::string_view text) {
+  char* start = text_.get() + text_used_;
+  std::copy(text.begin(), text.end(), start);
+  text_used_ += text.size();
+  return {start, text.size()};
+}
+
 TownTable TownTable::from_tsv(std::string_view text) {
   TownTable table;
   table.towns_.reserve(std::count(text.begin(), text.end(), '\n') + 1);
+  // The kept texts are parts of the lines, so the whole text is room enough.
+  table.text_ = std::make_unique_for_overwrite<char[]>(text.size());
+  // Regions and country codes repeat from town to town: each is kept once.
+  std::unordered_set<std::string_view> shared;
+  auto keep_shared = [&](std::string_view text) {
+    const auto it = shared.find(text);
+    return it != shared.end() ? *it : *shared.insert(table.keep(text)).first;
+  };
   while (!text.empty()) {
     const std::size_t eol = text.find('\n');
     std::string_view line = text.substr(0, eol);
@@ -108,13 +129,22 @@ TownTable TownTable::from_tsv(std::string_view text) {
     // A town off the globe could never be answered sensibly; skip it.
     if (!lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180) continue;
     table.add(
-        Town{std::string(fields[2]), std::string(fields[3]), std::string(fields[4]), *lat, *lon});
+        Town{table.keep(fields[2]), keep_shared(fields[3]), keep_shared(fields[4]), *lat, *lon});
   }
   return table;
 }
 
 TownTable TownTable::from_gzip(std::span<const unsigned char> bytes) {
   std::string text;
+  // The member's last four bytes give its text's size: room made at once
+  // spares the copies of a growing string. A damaged member may end in
+  // anything, hence the cap.
+  if (bytes.size() >= 4) {
+    const std::size_t size = bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8 |
+                             bytes[bytes.size() - 2] << 16 |
+                             std::size_t{bytes[bytes.size() - 1]} << 24;
+    text.reserve(std::min(size, bytes.size() * 16));
+  }
   z_stream zs{};
   // 16 + MAX_WBITS: expect a gzip header and trailer.
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return {};
@@ -155,6 +185,7 @@ const Town* TownTable::nearest(double latitude, double longitude) const {
       if (it == cells_.end()) continue;
       for (const std::uint32_t index : it->second) {
         const Town& town = towns_[index];
+        if (std::abs(town.latitude - latitude) > kLatitudeReach) continue;
         const double km = haversine_km(latitude, longitude, town.latitude, town.longitude);
         // Strictly smaller: at equal distance the town found first stays.
         if (best == nullptr || km < best_km) {
@@ -171,9 +202,9 @@ GeocodeResult TownTable::reverse_geocode(double latitude, double longitude) cons
   const Town* town = nearest(latitude, longitude);
   if (town == nullptr) return {};
   GeocodeResult result;
-  result.locality = town->name;
+  result.locality = std::string(town->name);
   result.country = country_display_name(town->country_code);
-  if (!town->region.empty()) result.admin_area = town->region;
+  if (!town->region.empty()) result.admin_area = std::string(town->region);
   return result;
 }
 

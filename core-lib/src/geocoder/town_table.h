@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,10 +18,12 @@ namespace tessaly::geocoder {
 // A place is answered only when its town lies at most this far away.
 inline constexpr double kMaxTownDistanceKm = 30.0;
 
+// The texts are views into the text store of the TownTable that holds the
+// town, valid as long as that table lives.
 struct Town {
-  std::string name;
-  std::string region;        // first-level administrative region; may be empty
-  std::string country_code;  // ISO 3166-1 alpha-2, as the table writes it
+  std::string_view name;
+  std::string_view region;        // first-level administrative region; may be empty
+  std::string_view country_code;  // ISO 3166-1 alpha-2, as the table writes it
   double latitude = 0;
   double longitude = 0;
 };
@@ -28,6 +31,7 @@ struct Town {
 // Great-circle distance in kilometres (haversine, Earth diameter 12,742 km).
 double haversine_km(double lat1, double lon1, double lat2, double lon2);
 
+// Movable, not copyable (its towns point into its own text store).
 class TownTable {
  public:
   TownTable() = default;
@@ -66,7 +70,11 @@ class TownTable {
   };
   static Cell cell_of(double latitude, double longitude);
   void add(Town town);
+  std::string_view keep(std::string_view text);
 
+  // The towns' texts, one after another; sized once, so views stay valid.
+  std::unique_ptr<char[]> text_;
+  std::size_t text_used_ = 0;
   std::vector<Town> towns_;
   std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash> cells_;  // indices in table order
 };

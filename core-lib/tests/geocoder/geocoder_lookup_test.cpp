@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -118,17 +120,20 @@ TEST(Geocoder, AnswersTheNearestTownWithin30Km) {
 }
 
 TEST(Geocoder, SkipsLinesThatDoNotParse) {
-  std::set<std::string> names;
+  std::set<std::string_view> names;
   for (const Town& t : fixture().towns()) names.insert(t.name);
   EXPECT_EQ(names.count("Broken"), 0u);
   EXPECT_EQ(names.count("Too few fields"), 0u);
   EXPECT_EQ(fixture().towns().size(), 15u);
 
-  const auto odd = TownTable::from_tsv(
+  auto odd = TownTable::from_tsv(
       "inf\t0\tInfinite\t\tXX\n95\t0\tOff the globe\t\tXX\n"
       "0\t1e1\tExponent\t\tXX\n\n\t\t\t\t\n");
-  ASSERT_EQ(odd.towns().size(), 1u);
-  EXPECT_EQ(odd.towns()[0].name, "Exponent");
+  // A moved table keeps its towns' texts.
+  const TownTable moved = std::move(odd);
+  ASSERT_EQ(moved.towns().size(), 1u);
+  EXPECT_EQ(moved.towns()[0].name, "Exponent");
+  EXPECT_EQ(moved.towns()[0].country_code, "XX");
 }
 
 TEST(Geocoder, ResultCarriesCountryNameAndRegionOnlyWhenKnown) {
@@ -201,7 +206,7 @@ TEST(Geocoder, CountryDisplayNames) {
   for (const auto& [code, name] : cases) EXPECT_EQ(country_display_name(code), name) << code;
 }
 
-TEST(Geocoder, EngineTableIsBuiltOnceAndNamesRealPlaces) {
+TEST(Geocoder, EngineTableIsBuiltOnce) {
   std::vector<const TownTable*> seen(8);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -209,22 +214,62 @@ TEST(Geocoder, EngineTableIsBuiltOnceAndNamesRealPlaces) {
   }
   for (auto& t : threads) t.join();
   for (const TownTable* t : seen) EXPECT_EQ(t, seen.front());
+}
 
+TEST(Geocoder, EngineTableCoversTheWorldInPlainAscii) {
   const TownTable& table = engine_town_table();
-  EXPECT_GT(table.towns().size(), 1000u);
-  for (std::size_t i = 1; i < table.towns().size(); ++i) {
-    ASSERT_LE(table.towns()[i - 1].country_code, table.towns()[i].country_code)
-        << "the table is grouped by country code";
+  EXPECT_GT(table.towns().size(), 100000u);
+  std::set<std::string_view> countries;
+  auto printable = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= ' ' && c < 0x7f; });
+  };
+  for (std::size_t i = 0; i < table.towns().size(); ++i) {
+    const Town& t = table.towns()[i];
+    ASSERT_TRUE(!t.name.empty() && printable(t.name) && printable(t.region)) << t.name;
+    ASSERT_TRUE(t.country_code.size() == 2 && std::isupper(t.country_code[0]) &&
+                std::isupper(t.country_code[1]))
+        << t.name << " " << t.country_code;
+    if (i > 0) {
+      ASSERT_LE(table.towns()[i - 1].country_code, t.country_code)
+          << "the table is grouped by country code";
+    }
+    countries.insert(t.country_code);
   }
+  EXPECT_GE(countries.size(), 240u);
+}
 
-  const GeocodeResult paris = reverse_geocode(48.8566, 2.3522);
-  EXPECT_EQ(paris.locality, "Paris");
-  EXPECT_EQ(paris.country, "France");
-  const GeocodeResult honolulu = reverse_geocode(21.3, -157.85);
-  EXPECT_EQ(honolulu.locality, "Honolulu");
-  EXPECT_EQ(honolulu.country, "United States");
-  EXPECT_EQ(honolulu.admin_area, "Hawaii");
-  EXPECT_FALSE(reverse_geocode(-40.0, -120.0).found()) << "the South Pacific has no towns";
+TEST(Geocoder, EngineTableNamesRealPlaces) {
+  const struct {
+    const char* what;
+    double lat, lon;
+    const char* locality;  // nullptr: nothing answered
+    const char* admin_area;
+    const char* country;
+  } cases[] = {
+      {"central Zurich, Paradeplatz", 47.3697, 8.5392, "Zurich (Kreis 1)", "Zurich", "Switzerland"},
+      {"Zurich's own point", 47.3667, 8.55, "Zurich", "Zurich", "Switzerland"},
+      {"Sao Paulo's own point", -23.5475, -46.6361, "Sao Paulo", "Sao Paulo", "Brazil"},
+      {"Tokyo's own point", 35.6895, 139.6917, "Tokyo", "Tokyo", "Japan"},
+      {"Tokyo station", 35.6812, 139.7671, "Hatchobori", "Tokyo", "Japan"},
+      {"Krakow, market square", 50.0617, 19.9373, "Krakow", "Lesser Poland", "Poland"},
+      {"Honolulu", 21.3069, -157.8583, "Honolulu", "Hawaii", "United States"},
+      {"Reykjavik", 64.1355, -21.8954, "Reykjavik", "Capital Region", "Iceland"},
+      {"Wellington, New Zealand", -41.2866, 174.7756, "Wellington", "Wellington Region",
+       "New Zealand"},
+      {"the mid-Atlantic, 800 km from the Azores", 35.0, -40.0, nullptr, nullptr, nullptr},
+      {"the South Pacific", -40.0, -120.0, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GeocodeResult r = reverse_geocode(c.lat, c.lon);
+    if (c.locality == nullptr) {
+      EXPECT_FALSE(r.found()) << *r.locality;
+      continue;
+    }
+    EXPECT_EQ(r.locality, c.locality);
+    EXPECT_EQ(r.admin_area, c.admin_area);
+    EXPECT_EQ(r.country, c.country);
+  }
 }
 
 }  // namespace
