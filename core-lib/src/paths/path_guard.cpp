@@ -1,6 +1,5 @@
 #include "core-lib/src/paths/path_guard.h"
 
-#include <cstdlib>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -8,7 +7,6 @@
 #include "core-lib/src/paths/folders.h"
 #include "core-lib/src/paths/path_text.h"
 #include "core-lib/src/paths/vault_cache.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/models/config/vault_folders.h"
 #include "decisions/src/i18n/unicode_case.h"
 
@@ -188,33 +186,20 @@ std::vector<std::string> protected_folders(const GuardContext& ctx) {
   return out;
 }
 
-GuardContext guard_context() {
+GuardContext guard_context(const Environment& env, const cfg::AppConfig& config,
+                           const std::optional<fs::path>& config_folder) {
   GuardContext ctx;
   ctx.windows = false;
-  ctx.home = home_dir();
-  const char* unattended = std::getenv("KW_UNATTENDED_SESSION");
-  ctx.strict = unattended != nullptr && *unattended != '\0';
-  try {
-    add_configured_roots(ctx.roots, services::config_service::load_config());
-  } catch (const std::exception&) {
-    // A configuration that cannot be read adds no roots.
-  }
-  add_root_path(ctx.roots, logs_dir());
-  add_root_path(ctx.roots, cache_dir());
-  add_root_path(ctx.roots, vault_cache_dir());
-  add_root_path(ctx.roots, agent_cwd_dir());
-  std::error_code ec;
-  if (fs::path temp = fs::temp_directory_path(ec); !ec) add_root_path(ctx.roots, temp);
-  try {
-    add_root_path(ctx.roots, services::config_service::config_path().parent_path());
-  } catch (const std::exception&) {
-    // No configuration folder to allow.
-  }
+  if (env.home && !env.home->empty()) ctx.home = lossy_text(*env.home);
+  ctx.strict = env.unattended_session;
+  add_configured_roots(ctx.roots, config);
+  add_root_path(ctx.roots, logs_dir(env));
+  add_root_path(ctx.roots, cache_dir(env));
+  add_root_path(ctx.roots, vault_cache_dir(env, config));
+  add_root_path(ctx.roots, agent_cwd_dir(env, config));
+  add_root_path(ctx.roots, env.temp_dir);
+  if (config_folder) add_root_path(ctx.roots, *config_folder);
   return ctx;
-}
-
-std::optional<std::string> refuse_protected_path(const fs::path& path) {
-  return refuse_protected_path(path, guard_context());
 }
 
 std::optional<std::string> refuse_protected_path(const fs::path& path, const GuardContext& ctx) {

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/environment.h"
+#include "core/src/models/config/app_config.h"
+
 namespace tessaly::paths {
 
 struct GuardContext {
@@ -37,16 +40,18 @@ bool path_is_within(std::string_view path, std::string_view root);
 // The person's private folders under `ctx.home`, canonical; none without a home.
 std::vector<std::string> protected_folders(const GuardContext& ctx);
 
-// The context now: configured folders (vault, notes, registry, media,
-// sources), the engine's log, cache, vault cache and working folders, the
-// system's temporary folder and the configuration's folder, less any that
-// is, lies in or holds a private folder; the home folder; strict while
-// KW_UNATTENDED_SESSION holds a value. Built afresh on every call; never fails.
-GuardContext guard_context();
+// The context for the engine's start-up context and a loaded configuration
+// (the defaults when it cannot be loaded): the configured folders (vault,
+// notes, registry, media, sources), the engine's log, cache, vault cache and
+// working folders (the last two are created), the system's temporary folder
+// and `config_folder`, the configuration's folder, when known; the home
+// folder; strict while an unattended session runs (KW_UNATTENDED_SESSION).
+// Less any root that is, lies in or holds a private folder. Never fails.
+GuardContext guard_context(const Environment& env, const models::config::AppConfig& config,
+                           const std::optional<std::filesystem::path>& config_folder);
 
 // None when `path` may be used, else the refusal for the agent (quoting the
 // path as given).
-std::optional<std::string> refuse_protected_path(const std::filesystem::path& path);
 std::optional<std::string> refuse_protected_path(const std::filesystem::path& path,
                                                  const GuardContext& ctx);
 

@@ -2,8 +2,9 @@
 // (climbing out with "..", links, relative paths, private folders).
 #include <gtest/gtest.h>
 
+#include "core-lib/src/paths/folders.h"
 #include "core-lib/src/paths/path_guard.h"
-#include "test_support.h"
+#include "engine_home.h"
 
 namespace tessaly::paths {
 namespace {
@@ -91,16 +92,25 @@ class PathGuard : public ::testing::Test {
   GuardContext context(bool strict) const {
     return GuardContext{{vault_.string()}, home_.string(), strict, false};
   }
-  testing::TempDir dir_;
-  fs::path home_, vault_;
-};
-
-TEST_F(PathGuard, HostilePaths) {
   struct Row {
     std::string path;
     Verdict relaxed;  // someone is watching
     Verdict strict;   // nobody is
   };
+  // Each path judged with the vault as the root, with and without someone watching.
+  template <std::size_t N>
+  void expect_verdicts(const Row (&rows)[N]) const {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.path);
+      EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(false))), r.relaxed);
+      EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(true))), r.strict);
+    }
+  }
+  testing::TempDir dir_;
+  fs::path home_, vault_;
+};
+
+TEST_F(PathGuard, HostilePaths) {
   const std::string h = home_.string();
   const std::string v = vault_.string();
   const Row rows[] = {
@@ -137,11 +147,7 @@ TEST_F(PathGuard, HostilePaths) {
       {"/srv/x.PhotosLibrary/y", Verdict::private_folder, Verdict::unattended},
       {h + "/Music", Verdict::allowed, Verdict::unattended},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.path);
-    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(false))), r.relaxed);
-    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(true))), r.strict);
-  }
+  expect_verdicts(rows);
 }
 
 TEST_F(PathGuard, RefusalsQuoteThePathAsGiven) {
@@ -180,17 +186,24 @@ TEST_F(PathGuard, RootsThatAllowNothingOrEverything) {
   EXPECT_EQ(refuse_protected_path("c:\\Users\\Ann\\Documents", drive), std::nullopt);
 }
 
-TEST(GuardContext, StrictWhileAnUnattendedSessionRuns) {
-  testing::FakeHome home;
-  {
-    testing::ScopedEnv unattended("KW_UNATTENDED_SESSION", "1");
-    EXPECT_TRUE(guard_context().strict);
-  }
-  testing::ScopedEnv empty("KW_UNATTENDED_SESSION", "");
-  GuardContext ctx = guard_context();
+TEST(GuardContext, BuiltFromTheStartUpContextAndTheConfiguration) {
+  testing::EngineHome home;
+  models::config::AppConfig config;
+  config.tessaly_path = (home.path() / "Vault").string();
+  config.media_folders = std::vector<std::string>{(home.path() / "Music").string()};
+  home.env.unattended_session = true;
+  EXPECT_TRUE(guard_context(home.env, config, std::nullopt).strict);
+  home.env.unattended_session = false;
+  GuardContext ctx = guard_context(home.env, config, home.path() / "conf");
   EXPECT_FALSE(ctx.strict);
   EXPECT_EQ(ctx.home, home.path().string());
   EXPECT_FALSE(ctx.windows);
+  for (const fs::path& root : {home.path() / "Vault", home.path() / "Music", home.path() / "conf",
+                               home.path() / "tmp", paths::logs_dir(home.env)}) {
+    EXPECT_NE(std::find(ctx.roots.begin(), ctx.roots.end(), root.native()), ctx.roots.end())
+        << root;
+  }
+  EXPECT_EQ(refuse_protected_path(home.path() / "Vault/Notes/a.md", ctx), std::nullopt);
   // The private folders come from the home folder.
   auto folders = protected_folders(ctx);
   EXPECT_NE(std::find(folders.begin(), folders.end(), home.path().string() + "/Documents"),
