@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "core-lib/src/paths/folders.h"
-#include "core-lib/src/paths/path_text.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
@@ -101,7 +100,9 @@ fs::path vault_cache_dir(const Environment& env, const models::config::AppConfig
       "vault root unresolved for KW_CONFIG_DIR={}; keying the cache                  on the "
       "config directory rather than sharing the primary's",
       quoted_form(*env.config_dir));
-  fs::path dir = cache / "vaults" / vault_cache_key(lossy_text(*env.config_dir), kWindowsKeys);
+  // Keyed on the bytes as given: two folders whose names are not UTF-8 must
+  // not share a key through their lossy text.
+  fs::path dir = cache / "vaults" / vault_cache_key(env.config_dir->native(), kWindowsKeys);
   create_quietly(dir);
   return dir;
 }

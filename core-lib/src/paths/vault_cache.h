@@ -24,7 +24,7 @@ std::string vault_cache_key(std::string_view text, bool windows);
 // the parent of the registry folder `config` names (a caller whose
 // configuration cannot be loaded passes the defaults, which name none).
 // Without a vault: the shared cache folder itself, or, when the context
-// names a configuration folder (KW_CONFIG_DIR), a folder keyed on its text
+// names a configuration folder (KW_CONFIG_DIR), a folder keyed on its bytes
 // (with a warning). The first call in the process that finds a vault root
 // first moves a registry index of older versions out of the shared cache
 // folder. Never fails: a folder that cannot be created is logged and still

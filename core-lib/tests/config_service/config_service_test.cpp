@@ -75,16 +75,20 @@ TEST_F(ConfigService, PathFollowsTheEditionFolderAndItsFallbacks) {
     EXPECT_TRUE(fs::is_directory(h / "a/b/conf"));
     EXPECT_EQ(s.load().tessaly_path, "");
   }
-  // Another edition's folder that is gone, beside this edition's: follow the rename.
-  {
-    fs::create_directories(h / "V2/.tallowin");
+  // Another edition's folder that is gone, beside this edition's: follow the
+  // rename, however the folder is spelt, and never create the old one.
+  fs::create_directories(h / "V2/.tallowin");
+  for (const std::string spelling :
+       {".tessaly", ".tessaly/", ".tessaly//", ".tessaly/.", "x/../.tessaly/", "./.tessaly"}) {
+    SCOPED_TRACE(spelling);
     Environment env = home_.env;
-    env.config_dir = h / "V2/.tessaly";
+    env.config_dir = h / "V2" / spelling;
     ConfigStore s(env);
     log::Capture capture;
     EXPECT_EQ(s.config_path(), h / "V2/.tallowin/config.json");
     EXPECT_EQ(capture.find(spdlog::level::info, "which is gone; following").size(), 1u);
     EXPECT_FALSE(fs::exists(h / "V2/.tessaly"));
+    EXPECT_EQ(s.load().tessaly_path, (h / "V2").string());
   }
   // Without KW_CONFIG_DIR: the edition's folder under the roaming folder.
   {
@@ -99,6 +103,20 @@ TEST_F(ConfigService, PathFollowsTheEditionFolderAndItsFallbacks) {
       EXPECT_STREQ(e.what(), "Could not determine config directory");
     }
   }
+}
+
+// A Linux path need not be UTF-8: the folder is used byte for byte.
+TEST_F(ConfigService, AConfigFolderThatIsNotUtf8IsUsedAsGiven) {
+  const fs::path vault = home_.path() / "caf\xe9";  // Latin-1
+  home_.env.config_dir = vault / ".tallowin";
+  EXPECT_EQ(store().config_path(), vault / ".tallowin/config.json");
+  EXPECT_TRUE(fs::is_directory(vault / ".tallowin"));
+  EXPECT_EQ(store().load().tessaly_path, vault.native());
+  auto c = store().load();
+  c.journal_path = "kept";
+  store().save(c);
+  EXPECT_TRUE(fs::exists(vault / ".tallowin/config.json"));
+  EXPECT_FALSE(fs::exists(home_.path() / ".config/Tallowin/config.json"));
 }
 
 TEST_F(ConfigService, CacheHandsOutCopiesAndSeesOutsideChanges) {

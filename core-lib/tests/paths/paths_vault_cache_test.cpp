@@ -101,6 +101,18 @@ TEST_F(VaultCache, WithoutAVaultAConfigFolderGetsItsOwnKey) {
             2u);
 }
 
+// Two configuration folders whose names are not UTF-8 and differ only
+// there keep two cache folders.
+TEST_F(VaultCache, ConfigFoldersThatAreNotUtf8AreKeyedOnTheirBytes) {
+  configure("");
+  home_.env.config_dir = home_.path() / "caf\xe9";
+  const fs::path first = vault_cache();
+  home_.env.config_dir = home_.path() / "caf\xe8";
+  const fs::path second = vault_cache();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first, vaults() / vault_cache_key((home_.path() / "caf\xe9").native(), false));
+}
+
 TEST_F(VaultCache, AFolderThatCannotBeMadeIsLoggedAndStillReturned) {
   const fs::path vault = home_.path() / "Vault";
   configure(vault);

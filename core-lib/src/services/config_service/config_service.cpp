@@ -56,6 +56,15 @@ fs::path lock_path(const fs::path& config) {
   return p;
 }
 
+// The folder as named, without "." and ".." components or a trailing separator,
+// so that "<vault>/.tessaly/" is recognised as an edition's folder as
+// "<vault>/.tessaly" is. Lexical only: the folder may not exist.
+fs::path normalised_folder(const fs::path& dir) {
+  fs::path out = dir.lexically_normal();
+  if (!out.has_filename() && out.has_relative_path()) out = out.parent_path();
+  return out;
+}
+
 }  // namespace
 
 ConfigStore::ConfigStore(const Environment& env) : env_(env) {}
@@ -73,7 +82,7 @@ ConfigStore::FileVersion ConfigStore::file_version(const fs::path& p) {
 fs::path ConfigStore::config_path() const {
   const auto& ed = edition::current();
   if (env_.config_dir) {
-    fs::path dir = *env_.config_dir;
+    fs::path dir = normalised_folder(*env_.config_dir);
     std::error_code ec;
     (void)fs::status(dir, ec);
     if (ec && dir.has_parent_path() && models::config::is_edition_config_dir_name(dir)) {

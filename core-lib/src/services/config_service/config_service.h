@@ -40,8 +40,9 @@ class ConfigStore {
   // Path of config.json: in the context's config_dir (KW_CONFIG_DIR) when
   // set, else in the edition's folder under the roaming application-data
   // folder. A config_dir naming another edition's configuration folder that
-  // is gone follows the rename to this edition's folder beside it. Creates
-  // the configuration folder as a side effect.
+  // is gone follows the rename to this edition's folder beside it (however
+  // it is spelt: "x/.tessaly/" is "x/.tessaly"). Its bytes are used as
+  // given, UTF-8 or not. Creates the configuration folder as a side effect.
   std::filesystem::path config_path() const;
 
   // The configuration, or the defaults when config.json does not exist.
