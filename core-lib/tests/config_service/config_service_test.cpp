@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "core-lib/src/services/config_service/media_folders.h"
@@ -234,6 +235,41 @@ TEST_F(ConfigService, SaveIsSeenByTheNextLoadEvenWithinOneTick) {
   EXPECT_EQ(store().load().journal_path, "second");
   store().invalidate();
   EXPECT_EQ(store().load().journal_path, "second");
+}
+
+// An update that finds no file, while a file needing repairs appears at
+// that moment, reads and repairs that file under the locks it holds: it
+// must not take them a second time to persist the repairs.
+TEST_F(ConfigService, AFileAppearingDuringAnUpdateIsRepairedWithoutLockingTwice) {
+  fs::path file = use_vault();
+  ASSERT_FALSE(fs::exists(file));
+  store().set_before_update_read_for_testing([&] {
+    write_file(file, config_text(R"("use_local_claude": true, "claude_ollama_model": "q:4b")"));
+  });
+  std::promise<AppConfig> done;
+  auto result = done.get_future();
+  // On a thread of its own, so a deadlock fails the case instead of hanging it.
+  std::thread([&store = store(), &done] {
+    try {
+      done.set_value(store.update([](AppConfig& c) { c.journal_path = "changed"; }));
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  }).detach();
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the update locked itself out";
+    std::_Exit(1);  // the thread cannot be joined
+  }
+  AppConfig c = result.get();
+  EXPECT_EQ(c.journal_path, "changed");
+  EXPECT_EQ(c.claude_backend, ClaudeBackend::OllamaLocal);
+  EXPECT_EQ(c.claude_ollama_model, "q:4b");
+  store().set_before_update_read_for_testing(nullptr);
+  store().invalidate();
+  c = store().load();
+  EXPECT_EQ(c.journal_path, "changed");
+  EXPECT_EQ(c.claude_backend, ClaudeBackend::OllamaLocal);
+  EXPECT_EQ(read_file(file).find("use_local_claude"), std::string::npos);
 }
 
 TEST_F(ConfigService, ConcurrentUpdatesFromThreadsLoseNothing) {

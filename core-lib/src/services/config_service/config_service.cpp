@@ -185,11 +185,16 @@ AppConfig ConfigStore::load() {
     std::tie(result, repaired) = read_repaired(path);
     if (repaired) {
       // Persist the repairs unless someone changed the file meanwhile: then
-      // the next load reads their version and repairs that.
+      // the next load reads their version and repairs that. An update under
+      // way in this process (on this thread or another) writes a repaired
+      // record itself, so it is not waited for: waiting here, inside an
+      // update's own read, would wait for ourselves.
       try {
-        std::lock_guard in_process(update_mu_);
-        platform::FileLock across(lock_path(path));
-        if (file_version(path) == version) write_to(path, result);
+        std::unique_lock in_process(update_mu_, std::try_to_lock);
+        if (in_process) {
+          platform::FileLock across(lock_path(path));
+          if (file_version(path) == version) write_to(path, result);
+        }
       } catch (const std::exception& e) {
         logger()->warn("Failed to persist config migration: {}", e.what());
       }
@@ -221,13 +226,10 @@ AppConfig ConfigStore::update(const std::function<void(AppConfig&)>& change) {
   std::lock_guard in_process(update_mu_);
   const fs::path path = config_path();
   platform::FileLock across(lock_path(path));
-  AppConfig c;
-  if (file_version(path).missing) {
-    invalidate();
-    c = load();
-  } else {
-    c = read_repaired(path).first;
-  }
+  if (before_update_read_) before_update_read_();
+  // Read here, under the locks already held; the locks are never taken again
+  // below, whatever the file turns out to hold.
+  AppConfig c = file_version(path).missing ? defaults_for(path) : read_repaired(path).first;
   change(c);
   write_to(path, c);
   remember(c, file_version(path));
@@ -237,6 +239,10 @@ AppConfig ConfigStore::update(const std::function<void(AppConfig&)>& change) {
 void ConfigStore::invalidate() {
   std::unique_lock lock(cache_mu_);
   record_.reset();
+}
+
+void ConfigStore::set_before_update_read_for_testing(std::function<void()> hook) {
+  before_update_read_ = std::move(hook);
 }
 
 AppConfig load_or_defaults(ConfigStore& store) {

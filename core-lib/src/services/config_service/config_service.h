@@ -59,12 +59,17 @@ class ConfigStore {
   // lock held by this process and a lock file beside config.json, so that no
   // concurrent change from this or another process is lost. The file is read
   // afresh (not from the cache) and repaired. Returns the saved record.
+  // `change` must not call this store's update.
   AppConfig update(const std::function<void(AppConfig&)>& change);
 
   // Empties the cache, so that the next load reads the file.
   void invalidate();
 
   const Environment& environment() const { return env_; }
+
+  // Runs `hook` in every update once its locks are held, just before it
+  // reads the file, so a test can change the file at that moment. Tests only.
+  void set_before_update_read_for_testing(std::function<void()> hook);
 
  private:
   // What identifies one version of config.json (see file_version in the source).
@@ -93,8 +98,9 @@ class ConfigStore {
   FileVersion version_;              // guarded by cache_mu_
 
   // Serialises read-modify-write within the process; the lock file does it
-  // across processes.
+  // across processes. Taken once per update, never while already held.
   std::mutex update_mu_;
+  std::function<void()> before_update_read_;  // set by tests before use
 };
 
 // The configuration, or the defaults when it cannot be loaded.
