@@ -195,6 +195,8 @@ TEST_F(ConfigService, RepairsApplyInOrderAndArePersisted) {
        "openbmb/minicpm-v4.5", "claude_backend=OllamaLocal"},
       {R"("claude_backend": "ollama_local", "claude_ollama_model": "gpt-oss:120b-cloud")",
        ClaudeBackend::OllamaLocal, "", "openbmb/minicpm-v4.5", "which runs on Ollama's cloud"},
+      {R"("claude_backend": "ollama_local", "claude_ollama_model": "x:cloud\u00a0")",
+       ClaudeBackend::OllamaLocal, "", "openbmb/minicpm-v4.5", "which runs on Ollama's cloud"},
       {R"("vlm_model": "openbmb/minicpm-o4.5:latest")", ClaudeBackend::Anthropic,
        "gpt-oss:120b-cloud", "openbmb/minicpm-v4.5", "Rolling back vlm_model"},
       {R"("vlm_model": "OpenBMB/minicpm-o4.5")", ClaudeBackend::Anthropic, "gpt-oss:120b-cloud",
@@ -222,6 +224,27 @@ TEST_F(ConfigService, RepairsApplyInOrderAndArePersisted) {
       store().invalidate();
       EXPECT_EQ(store().load().claude_ollama_model, row.model);
     }
+  }
+}
+
+// The cloud-model repair names the machine it runs on, not a fixed family.
+TEST_F(ConfigService, TheCloudModelRepairNamesThisMachinesProcessorFamily) {
+  struct Row {
+    const char* machine;
+    const char* named;
+  };
+  fs::path file = use_vault();
+  for (const Row& r : {Row{"aarch64", "GB, AppleSilicon)"}, Row{"x86_64", "GB, Intel)"},
+                       Row{"riscv64", "GB, riscv64)"}, Row{"", "GB, unknown processor)"}}) {
+    SCOPED_TRACE(r.machine);
+    Environment env = home_.env;
+    env.machine = r.machine;
+    ConfigStore s(env);
+    write_file(
+        file, config_text(R"("claude_backend": "ollama_local", "claude_ollama_model": "x:cloud")"));
+    log::Capture capture;
+    EXPECT_EQ(s.load().claude_ollama_model, "");
+    EXPECT_EQ(capture.find(spdlog::level::err, r.named).size(), 1u);
   }
 }
 
@@ -359,7 +382,10 @@ TEST(ModelNames, CloudAndCustomModels) {
   for (auto [model, cloud] :
        {Row{"gpt-oss:120b-cloud", true}, Row{" GPT-OSS:120B-CLOUD ", true}, Row{"x:cloud", true},
         Row{"x:cloud-big", true}, Row{"x:a-cloud-b", true}, Row{"qwen3:4b", false},
-        Row{"cloud", false}, Row{"x:clouds", false}, Row{"x:a:cloud", false}}) {
+        Row{"cloud", false}, Row{"x:clouds", false}, Row{"x:a:cloud", false},
+        // Unicode white space around a pasted name.
+        Row{"\u00a0gpt-oss:120b-cloud\u00a0", true}, Row{"x:cloud\u3000", true},
+        Row{"\ufeffx:cloud\u2009", true}, Row{"x:cloud\u200b", false}}) {
     EXPECT_EQ(is_cloud_model(model), cloud) << model;
   }
   EXPECT_FALSE(is_custom_vlm_model("openbmb/minicpm-v4.5:latest:latest"));
@@ -367,6 +393,17 @@ TEST(ModelNames, CloudAndCustomModels) {
   EXPECT_TRUE(is_custom_vlm_model("openbmb/minicpm-v4.5:LATEST"));
   EXPECT_TRUE(is_custom_vlm_model(""));
   EXPECT_EQ(claude_backend_from_legacy(false, "x:cloud"), ClaudeBackend::Anthropic);
+}
+
+TEST(HostArch, FromTheMachineName) {
+  using models::config::HostArch;
+  const std::pair<const char*, std::optional<HostArch>> rows[] = {
+      {"x86_64", HostArch::Intel},         {"i686", HostArch::Intel},
+      {"aarch64", HostArch::AppleSilicon}, {"arm64", HostArch::AppleSilicon},
+      {"riscv64", std::nullopt},           {"", std::nullopt},
+  };
+  for (const auto& [machine, arch] : rows)
+    EXPECT_EQ(host_arch_of_machine(machine), arch) << machine;
 }
 
 }  // namespace

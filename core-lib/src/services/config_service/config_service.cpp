@@ -18,6 +18,7 @@
 #include "core/src/quote.h"
 #include "core/src/serial/enum_table.h"
 #include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "platform/src/file_io.h"
 #include "platform/src/file_lock.h"
 #include "platform/src/system.h"
@@ -63,6 +64,14 @@ fs::path normalised_folder(const fs::path& dir) {
   fs::path out = dir.lexically_normal();
   if (!out.has_filename() && out.has_relative_path()) out = out.parent_path();
   return out;
+}
+
+// How the repair log line names this machine's processor family.
+std::string arch_name(std::string_view machine) {
+  if (auto arch = host_arch_of_machine(machine)) {
+    return std::string(serial::display_name(*arch));
+  }
+  return machine.empty() ? std::string("unknown processor") : std::string(machine);
 }
 
 }  // namespace
@@ -151,7 +160,7 @@ bool ConfigStore::repair(AppConfig& c) const {
         "claude_backend=ollama_local paired with {}, which runs on Ollama's cloud, and no local "
         "model in the matrix is viable on this hardware ({} GB, {}) \u2014 clearing it rather than "
         "running a cloud model under the local choice. The engine check will say so.",
-        quoted_form(c.claude_ollama_model), platform::total_ram_gb(), "Intel");
+        quoted_form(c.claude_ollama_model), platform::total_ram_gb(), arch_name(env_.machine));
     c.claude_ollama_model.clear();
     changed = true;
   }
@@ -263,10 +272,8 @@ ClaudeBackend claude_backend_from_legacy(bool use_local_claude, std::string_view
 }
 
 bool is_cloud_model(std::string_view model) {
-  // Trim Unicode white space the simple way: ASCII blanks and U+00A0 cover the names we see.
-  auto is_blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
-  while (!model.empty() && is_blank(model.front())) model.remove_prefix(1);
-  while (!model.empty() && is_blank(model.back())) model.remove_suffix(1);
+  // Names pasted from web pages arrive with no-break and other Unicode spaces.
+  model = text::trim_white_space(model);
   auto colon = model.find(':');
   if (colon == std::string_view::npos) return false;
   std::string tag;
@@ -293,6 +300,18 @@ bool is_custom_vlm_model(std::string_view model) {
   std::string lower;
   for (char ch : model) lower += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
   return lower != "openbmb/minicpm-v4.5" && lower != "openbmb/minicpm-o4.5";
+}
+
+std::optional<models::config::HostArch> host_arch_of_machine(std::string_view machine) {
+  using models::config::HostArch;
+  if (machine == "x86_64" || machine == "amd64" || machine == "i386" || machine == "i486" ||
+      machine == "i586" || machine == "i686") {
+    return HostArch::Intel;
+  }
+  if (machine == "aarch64" || machine == "arm64") {
+    return HostArch::AppleSilicon;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> active_identity_id(ConfigStore& store) {

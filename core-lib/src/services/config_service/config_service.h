@@ -111,10 +111,17 @@ AppConfig load_or_defaults(ConfigStore& store);
 std::vector<std::string> current_media_folders(ConfigStore& store);
 
 ClaudeBackend claude_backend_from_legacy(bool use_local_claude, std::string_view model);
-// Whether an Ollama model name runs on Ollama's cloud (its tag has a "cloud" piece).
+// Whether an Ollama model name runs on Ollama's cloud (one of its tag's
+// dash-separated words is "cloud"). Unicode white space around the name
+// does not count.
 bool is_cloud_model(std::string_view model);
 // Whether a vision model is anything but the stock MiniCPM models.
 bool is_custom_vlm_model(std::string_view model);
+
+// The processor family of a machine hardware name (Environment::machine):
+// Intel for x86 machines, AppleSilicon (the 64-bit ARM family) for aarch64
+// ones; none for others.
+std::optional<models::config::HostArch> host_arch_of_machine(std::string_view machine);
 
 // Accessors that load the configuration from `store` and never fail.
 std::optional<std::string> active_identity_id(ConfigStore& store);
