@@ -1,12 +1,14 @@
 // The configuration on its hot path: a load that hits the cache (nearly every
 // request and worker step does one), and parsing a full config.json.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 
 #include "core-lib/src/services/config_service/config_service.h"
+#include "core/src/environment.h"
 #include "core/src/log.h"
 #include "core/src/models/config/app_config.h"
 #include "platform/src/credentials.h"
@@ -50,12 +52,17 @@ AppConfig full_config() {
   return c;
 }
 
+// A vault's configuration folder in a fresh temporary folder, and the store
+// the engine would make for it.
 struct Env {
   fs::path dir;
+  std::optional<services::config_service::ConfigStore> store;
   Env() {
-    dir = fs::temp_directory_path() / ("tessaly-bench-" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() / ("tessaly-bench-" + std::to_string(std::random_device()()));
     fs::create_directories(dir / "Vault/.tallowin");
-    ::setenv("KW_CONFIG_DIR", (dir / "Vault/.tallowin").c_str(), 1);
+    Environment context;
+    context.config_dir = dir / "Vault/.tallowin";
+    store.emplace(context);
     platform::set_key_file_for_testing(dir / "key");
     log::set_level(spdlog::level::warn);
   }
@@ -71,11 +78,11 @@ Env& env() {
 }
 
 void BM_LoadConfigCacheHit(benchmark::State& state) {
-  env();
-  services::config_service::save_config(full_config());
-  services::config_service::load_config();
+  auto& store = *env().store;
+  store.save(full_config());
+  store.load();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(services::config_service::load_config());
+    benchmark::DoNotOptimize(store.load());
   }
 }
 BENCHMARK(BM_LoadConfigCacheHit);

@@ -8,7 +8,7 @@
 #include "core/src/models/config/features.h"
 #include "core/src/models/config/speech_models.h"
 #include "core/src/models/config/vault_folders.h"
-#include "test_support.h"
+#include "engine_home.h"
 
 namespace tessaly::models::config {
 namespace {
@@ -202,43 +202,45 @@ TEST(LaunchLines, PermissionModeRefusals) {
 }
 
 TEST(SpeechModels, NamesPathsAndReadiness) {
-  testing::FakeHome home;
+  testing::EngineHome home;
+  const auto& local = home.env.local_app_data;
   EXPECT_EQ(whisper_model_file_name("large-v3-turbo"), "ggml-large-v3-turbo.bin");
   EXPECT_EQ(whisper_model_url("large-v3-turbo").substr(0, 8), "https://");
   EXPECT_TRUE(whisper_model_url("tiny").ends_with("/resolve/main/ggml-tiny.bin"));
   for (const char* bad : {"../x", "a\\b"}) {
     EXPECT_THROW(whisper_model_file_name(bad), Error);
     EXPECT_THROW(whisper_model_url(bad), Error);
-    EXPECT_THROW(whisper_model_ready(bad), Error);
+    EXPECT_THROW(whisper_model_ready(local, bad), Error);
   }
-  fs::path path = whisper_model_path("large-v3-turbo");
+  EXPECT_THROW(models_dir(std::nullopt), Error);  // no home, no local data folder
+  fs::path path = whisper_model_path(local, "large-v3-turbo");
   EXPECT_EQ(path, home.path() / ".local/share/Nomarin/models/ggml-large-v3-turbo.bin");
-  EXPECT_FALSE(whisper_model_ready("large-v3-turbo"));
+  EXPECT_FALSE(whisper_model_ready(local, "large-v3-turbo"));
   {
     std::ofstream(path).close();
     fs::resize_file(path, 1'538'999'999);
     log::Capture capture;
-    EXPECT_FALSE(whisper_model_ready("large-v3-turbo"));
+    EXPECT_FALSE(whisper_model_ready(local, "large-v3-turbo"));
     EXPECT_EQ(capture.find(spdlog::level::warn, "expected 1620000000 (min: 1539000000)").size(),
               1u);
     fs::resize_file(path, 1'539'000'000);
-    EXPECT_TRUE(whisper_model_ready("large-v3-turbo"));
+    EXPECT_TRUE(whisper_model_ready(local, "large-v3-turbo"));
     std::ofstream(download_marker_path(path)).close();
-    EXPECT_FALSE(whisper_model_ready("large-v3-turbo"));
+    EXPECT_FALSE(whisper_model_ready(local, "large-v3-turbo"));
     EXPECT_EQ(capture.find(spdlog::level::info, "large-v3-turbo has .downloading marker").size(),
               1u);
   }
-  fs::path tiny = whisper_model_path("Tiny");
+  fs::path tiny = whisper_model_path(local, "Tiny");
   testing::write_file(tiny, "x");
-  EXPECT_TRUE(whisper_model_ready("Tiny"));
+  EXPECT_TRUE(whisper_model_ready(local, "Tiny"));
   EXPECT_EQ(expected_model_size("large-v2"), 3'100'000'000u);
 }
 
 TEST(SpeechModels, OlderFolderMovesOnce) {
-  testing::FakeHome home;
+  testing::EngineHome home;
   testing::write_file(home.path() / ".local/share/Tessaly/models/ggml-tiny.bin", "m");
   log::Capture capture;
-  fs::path dir = models_dir();
+  fs::path dir = models_dir(home.env.local_app_data);
   EXPECT_TRUE(fs::exists(dir / "ggml-tiny.bin"));
   EXPECT_FALSE(fs::exists(home.path() / ".local/share/Tessaly/models"));
   EXPECT_EQ(capture.find(spdlog::level::info, "Moved speech model directory").size(), 1u);

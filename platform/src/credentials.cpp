@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/src/environment.h"
 #include "platform/src/file_io.h"
 #include "platform/src/folders.h"
 #include "platform/src/os_error.h"
@@ -47,7 +48,10 @@ void random_bytes(unsigned char* out, size_t n) {
 }
 
 fs::path default_key_file() {
-  auto data = local_app_data_dir();
+  // Credentials are read wherever a configuration is, long before anyone
+  // could hand this layer a context, so the default key file is found from
+  // the process environment on first use.
+  auto data = local_app_data_dir(read_process_environment());
   if (!data) {
     throw std::runtime_error(
         "There is no folder for the credential key: neither XDG_DATA_HOME nor a home folder is "

@@ -14,11 +14,11 @@ namespace tessaly::platform {
 namespace fs = std::filesystem;
 namespace {
 
-// An environment variable that holds an absolute path.
-std::optional<fs::path> absolute_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  fs::path p(value);
+// A variable that holds an absolute path.
+std::optional<fs::path> absolute_env(const EnvironmentVariables& vars, std::string_view name) {
+  auto value = vars.non_empty(name);
+  if (!value) return std::nullopt;
+  fs::path p(std::move(*value));
   if (!p.is_absolute()) return std::nullopt;
   return p;
 }
@@ -36,9 +36,10 @@ std::optional<fs::path> passwd_home() {
 }
 
 // $`variable` when set to an absolute path, else `fallback` under the home.
-std::optional<fs::path> xdg_dir(const char* variable, const char* fallback) {
-  if (auto p = absolute_env(variable)) return p;
-  if (auto home = home_dir()) return *home / fallback;
+std::optional<fs::path> xdg_dir(const EnvironmentVariables& vars, std::string_view variable,
+                                const char* fallback) {
+  if (auto p = absolute_env(vars, variable)) return p;
+  if (auto home = home_dir(vars)) return *home / fallback;
   return std::nullopt;
 }
 
@@ -66,34 +67,44 @@ void make_private_dir(const fs::path& dir) {
   }
 }
 
-std::optional<fs::path> home_dir() {
-  if (auto p = absolute_env("HOME")) return p;
+fs::path make_unique_private_dir(const fs::path& parent, std::string_view prefix) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).native();
+  // mkdtemp makes the folder with mode 0700 under a name nobody held.
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw_errno("Failed to create a private folder in " + quoted(parent));
+  }
+  return fs::path(std::move(pattern));
+}
+
+std::optional<fs::path> home_dir(const EnvironmentVariables& vars) {
+  if (auto p = absolute_env(vars, "HOME")) return p;
   return passwd_home();
 }
 
-std::optional<fs::path> profile_dir() {
-  return home_dir();
+std::optional<fs::path> roaming_app_data_dir(const EnvironmentVariables& vars) {
+  return xdg_dir(vars, "XDG_CONFIG_HOME", ".config");
 }
 
-std::optional<fs::path> roaming_app_data_dir() {
-  return xdg_dir("XDG_CONFIG_HOME", ".config");
+std::optional<fs::path> local_app_data_dir(const EnvironmentVariables& vars) {
+  return xdg_dir(vars, "XDG_DATA_HOME", ".local/share");
 }
 
-std::optional<fs::path> local_app_data_dir() {
-  return xdg_dir("XDG_DATA_HOME", ".local/share");
+std::optional<fs::path> cache_dir(const EnvironmentVariables& vars) {
+  return xdg_dir(vars, "XDG_CACHE_HOME", ".cache");
 }
 
-std::optional<fs::path> cache_dir() {
-  return xdg_dir("XDG_CACHE_HOME", ".cache");
+std::optional<fs::path> state_dir(const EnvironmentVariables& vars) {
+  return xdg_dir(vars, "XDG_STATE_HOME", ".local/state");
 }
 
-std::optional<fs::path> state_dir() {
-  return xdg_dir("XDG_STATE_HOME", ".local/state");
+fs::path temp_dir(const EnvironmentVariables& vars) {
+  if (auto p = absolute_env(vars, "TMPDIR")) return *p;
+  return "/tmp";
 }
 
-std::optional<fs::path> runtime_dir() {
-  if (auto p = absolute_env("XDG_RUNTIME_DIR")) return p;
-  auto state = state_dir();
+std::optional<fs::path> runtime_dir(const EnvironmentVariables& vars) {
+  if (auto p = absolute_env(vars, "XDG_RUNTIME_DIR")) return p;
+  auto state = state_dir(vars);
   if (!state) return std::nullopt;
   fs::path dir = *state / "tessaly" / "runtime";
   make_private_dir(dir);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/src/unique_fd.h"
+
 extern char** environ;
 
 namespace tessaly::platform {
@@ -44,6 +46,23 @@ bool is_pid_running(int32_t pid) {
 
 int32_t current_pid() {
   return static_cast<int32_t>(::getpid());
+}
+
+uint32_t current_user_id() {
+  return static_cast<uint32_t>(::geteuid());
+}
+
+std::string drain_pipe(int fd) {
+  UniqueFd owned(fd);
+  std::string out;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(owned.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
 }
 
 std::optional<int> run_quietly(const std::filesystem::path& program,

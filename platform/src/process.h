@@ -18,11 +18,20 @@ bool is_pid_running(int32_t pid);
 // This process's id.
 int32_t current_pid();
 
+// The user this process acts as (the effective user id).
+uint32_t current_user_id();
+
 // Runs `program` (an absolute path: no search, so nothing in the working
 // folder can be run by accident) with `args`, its output thrown away, and
 // waits for it. Its exit code; none when it could not be started or did not
 // exit normally.
 std::optional<int> run_quietly(const std::filesystem::path& program,
                                const std::vector<std::string>& args);
+
+// Reads a child's output pipe to its end and closes it; takes ownership of
+// `fd`. A failing read ends the reading and keeps what came before. Meant to
+// run on a thread of its own while the runner waits for the child, so a
+// child that writes more than a pipe holds never blocks.
+std::string drain_pipe(int fd);
 
 }  // namespace tessaly::platform

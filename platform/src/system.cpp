@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "platform/src/os_error.h"
@@ -17,6 +18,12 @@ uint64_t total_memory_bytes() {
 
 uint32_t total_ram_gb() {
   return static_cast<uint32_t>(total_memory_bytes() >> 30);
+}
+
+std::string machine_name() {
+  struct utsname names {};
+  if (::uname(&names) != 0) throw_errno("Failed to read the machine's hardware name");
+  return names.machine;
 }
 
 std::string host_name() {

@@ -154,8 +154,10 @@ TEST_F(Credentials, ProcessesRacingOnFirstUseShareOneKey) {
   }
 }
 
+// The default key file is found from the process environment itself.
 TEST(CredentialsDefaultKey, LivesUnderLocalAppData) {
   FakeHome home;
+  testing::ScopedEnv data("XDG_DATA_HOME", (home / ".local/share").string());
   set_key_file_for_testing(std::nullopt);
   std::string sealed = protect("token");
   auto key = home.path() / ".local/share/tessaly/credential.key";

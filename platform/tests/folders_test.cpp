@@ -11,12 +11,11 @@ namespace tessaly::platform {
 namespace {
 namespace fs = std::filesystem;
 using testing::FakeHome;
-using testing::ScopedEnv;
 using testing::TempDir;
 
 struct XdgCase {
   const char* name;
-  std::function<std::optional<fs::path>()> get;
+  std::function<std::optional<fs::path>(const EnvironmentVariables&)> get;
   const char* variable;
   const char* default_under_home;
 };
@@ -31,32 +30,29 @@ const std::vector<XdgCase>& xdg_cases() {
   return cases;
 }
 
-TEST(Folders, HomeAndProfileFollowHome) {
+TEST(Folders, HomeFollowsHome) {
   FakeHome home;
-  EXPECT_EQ(home_dir(), home.path());
-  EXPECT_EQ(profile_dir(), home.path());
+  EXPECT_EQ(home_dir(home.variables()), home.path());
+  // The bytes are kept, UTF-8 or not.
+  EXPECT_EQ(home_dir(EnvironmentVariables().set("HOME", "/home/caf\xe9")),
+            fs::path("/home/caf\xe9"));
 }
 
 TEST(Folders, RelativeOrEmptyHomeFallsBackToThePasswordEntry) {
-  FakeHome home;
-  std::optional<fs::path> from_passwd;
-  {
-    ScopedEnv unset("HOME", std::nullopt);
-    from_passwd = home_dir();
-  }
+  std::optional<fs::path> from_passwd = home_dir(EnvironmentVariables());
   ASSERT_TRUE(from_passwd.has_value());  // tests run as a user with a passwd entry
   EXPECT_TRUE(from_passwd->is_absolute());
   for (const char* value : {"", "relative/home"}) {
-    ScopedEnv odd("HOME", value);
-    EXPECT_EQ(home_dir(), from_passwd) << "HOME=" << value;
+    EXPECT_EQ(home_dir(EnvironmentVariables().set("HOME", value)), from_passwd) << "HOME=" << value;
   }
 }
 
 TEST(Folders, XdgVariablesWinWhenAbsolute) {
   FakeHome home;
   for (const auto& c : xdg_cases()) {
-    ScopedEnv set(c.variable, (home.path() / "custom" / c.variable).string());
-    EXPECT_EQ(c.get(), home.path() / "custom" / c.variable) << c.name;
+    EnvironmentVariables vars = home.variables();
+    vars.set(c.variable, (home.path() / "custom" / c.variable).string());
+    EXPECT_EQ(c.get(vars), home.path() / "custom" / c.variable) << c.name;
   }
 }
 
@@ -66,22 +62,36 @@ TEST(Folders, UnsetEmptyOrRelativeXdgVariablesFallBackUnderHome) {
     for (std::optional<std::string> value :
          {std::optional<std::string>{}, std::optional<std::string>{""},
           std::optional<std::string>{"relative/dir"}}) {
-      ScopedEnv set(c.variable, value);
-      EXPECT_EQ(c.get(), home.path() / c.default_under_home)
+      EnvironmentVariables vars = home.variables();
+      if (value) {
+        vars.set(c.variable, *value);
+      } else {
+        vars.unset(c.variable);
+      }
+      EXPECT_EQ(c.get(vars), home.path() / c.default_under_home)
           << c.name << " with " << c.variable << "=" << value.value_or("<unset>");
     }
   }
 }
 
+TEST(Folders, TempDirIsAnAbsoluteTmpdirElseTmp) {
+  EXPECT_EQ(temp_dir(EnvironmentVariables().set("TMPDIR", "/var/tmp/x")), fs::path("/var/tmp/x"));
+  for (const char* value : {"", "rel/tmp"}) {
+    EXPECT_EQ(temp_dir(EnvironmentVariables().set("TMPDIR", value)), fs::path("/tmp")) << value;
+  }
+  EXPECT_EQ(temp_dir(EnvironmentVariables()), fs::path("/tmp"));
+}
+
 TEST(Folders, RuntimeDirUsesXdgRuntimeDir) {
   FakeHome home;
-  EXPECT_EQ(runtime_dir(), home.path() / ".run");
+  EXPECT_EQ(runtime_dir(home.variables()), home.path() / ".run");
 }
 
 TEST(Folders, RuntimeDirFallbackIsAPrivateFolderUnderState) {
   FakeHome home;
-  ScopedEnv unset("XDG_RUNTIME_DIR", std::nullopt);
-  auto dir = runtime_dir();
+  EnvironmentVariables vars = home.variables();
+  vars.unset("XDG_RUNTIME_DIR");
+  auto dir = runtime_dir(vars);
   ASSERT_TRUE(dir.has_value());
   EXPECT_EQ(*dir, home.path() / ".local/state/tessaly/runtime");
   struct stat st {};
@@ -91,18 +101,32 @@ TEST(Folders, RuntimeDirFallbackIsAPrivateFolderUnderState) {
 
   // A folder left with wider permissions is made private again.
   ASSERT_EQ(::chmod(dir->c_str(), 0755), 0);
-  EXPECT_EQ(runtime_dir(), dir);
+  EXPECT_EQ(runtime_dir(vars), dir);
   ASSERT_EQ(::stat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST(Folders, RuntimeDirFallbackRefusesASymlinkPlantedInItsPlace) {
   FakeHome home;
-  ScopedEnv unset("XDG_RUNTIME_DIR", std::nullopt);
+  EnvironmentVariables vars = home.variables();
+  vars.unset("XDG_RUNTIME_DIR");
   TempDir elsewhere;
   fs::create_directories(home.path() / ".local/state/tessaly");
   fs::create_directory_symlink(elsewhere.path(), home.path() / ".local/state/tessaly/runtime");
-  EXPECT_THROW(runtime_dir(), std::runtime_error);
+  EXPECT_THROW(runtime_dir(vars), std::runtime_error);
+}
+
+TEST(Folders, UniquePrivateDirsAreFreshAndPrivate) {
+  TempDir parent;
+  const fs::path a = make_unique_private_dir(parent.path(), "tessaly-");
+  const fs::path b = make_unique_private_dir(parent.path(), "tessaly-");
+  EXPECT_NE(a, b);
+  for (const fs::path& p : {a, b}) {
+    EXPECT_EQ(p.parent_path(), parent.path());
+    EXPECT_EQ(p.filename().string().rfind("tessaly-", 0), 0u);
+    EXPECT_EQ(fs::symlink_status(p).permissions(), fs::perms::owner_all);
+  }
+  EXPECT_THROW(make_unique_private_dir(parent / "missing", "x"), std::system_error);
 }
 
 }  // namespace

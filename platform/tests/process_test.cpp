@@ -1,8 +1,12 @@
 #include "platform/src/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <thread>
 
 namespace tessaly::platform {
 namespace {
@@ -50,6 +54,30 @@ TEST(IsPidRunning, ReapedChildIsGone) {
   ASSERT_GT(child.pid(), 0);
   child.reap();
   EXPECT_FALSE(is_pid_running(child.pid()));
+}
+
+TEST(Process, CurrentUserIsTheEffectiveUser) {
+  EXPECT_EQ(current_user_id(), static_cast<uint32_t>(::geteuid()));
+}
+
+TEST(DrainPipe, ReadsMoreThanAPipeHoldsToTheEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string payload(1 << 20, 'x');
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < payload.size()) {
+      ssize_t n = ::write(fds[1], payload.data() + done, payload.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  std::string got = drain_pipe(fds[0]);
+  writer.join();
+  EXPECT_EQ(got.size(), payload.size());
+  // The read end was closed by the drain.
+  EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1);
 }
 
 }  // namespace

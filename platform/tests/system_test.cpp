@@ -1,6 +1,7 @@
 #include "platform/src/system.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +18,13 @@ TEST(System, TotalMemoryMatchesProcMeminfo) {
   ASSERT_EQ(key, "MemTotal:");
   EXPECT_EQ(total_memory_bytes(), kib * 1024);
   EXPECT_EQ(total_ram_gb(), static_cast<uint32_t>((kib * 1024) >> 30));
+}
+
+TEST(System, MachineName) {
+  struct utsname names {};
+  ASSERT_EQ(::uname(&names), 0);
+  EXPECT_EQ(machine_name(), names.machine);
+  EXPECT_FALSE(machine_name().empty());
 }
 
 TEST(System, HostName) {

@@ -43,14 +43,17 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-FakeHome::FakeHome()
-    : home_("HOME", dir_.path().string()),
-      config_("XDG_CONFIG_HOME", (dir_.path() / ".config").string()),
-      data_("XDG_DATA_HOME", (dir_.path() / ".local/share").string()),
-      cache_("XDG_CACHE_HOME", (dir_.path() / ".cache").string()),
-      state_("XDG_STATE_HOME", (dir_.path() / ".local/state").string()),
-      runtime_("XDG_RUNTIME_DIR", (dir_.path() / ".run").string()),
-      kw_("KW_CONFIG_DIR", std::nullopt) {}
+FakeHome::FakeHome() {
+  const fs::path& home = dir_.path();
+  fs::create_directory(home / "tmp");
+  vars_.set("HOME", home.native())
+      .set("XDG_CONFIG_HOME", (home / ".config").native())
+      .set("XDG_DATA_HOME", (home / ".local/share").native())
+      .set("XDG_CACHE_HOME", (home / ".cache").native())
+      .set("XDG_STATE_HOME", (home / ".local/state").native())
+      .set("XDG_RUNTIME_DIR", (home / ".run").native())
+      .set("TMPDIR", (home / "tmp").native());
+}
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

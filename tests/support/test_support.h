@@ -1,10 +1,12 @@
-// Helpers shared by the unit tests: temporary folders and environment changes
-// that undo themselves.
+// Helpers shared by the unit tests: temporary folders, a temporary home and
+// process environment changes that undo themselves.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/src/environment.h"
 
 namespace tessaly::testing {
 
@@ -24,7 +26,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Sets (or with nullopt unsets) an environment variable while it lives.
+// Sets (or with nullopt unsets) a variable of the process environment while
+// it lives. Only for the few tests of code that reads the process
+// environment itself (its one reader, and the libraries that read TZ); the
+// rest of the program takes its environment as an argument.
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, std::optional<std::string> value);
@@ -37,16 +42,20 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// A temporary HOME with the XDG variables pointing inside it, so no test
-// touches the real home folder.
+// A temporary home folder, and environment variables that name it: HOME
+// and the XDG folders inside it, TMPDIR its "tmp" folder, nothing else. The
+// process environment is left alone, so cases may share a process. For the
+// engine's start-up context on this home, see engine_home.h.
 class FakeHome {
  public:
   FakeHome();
   const std::filesystem::path& path() const { return dir_.path(); }
+  std::filesystem::path operator/(const std::string& rel) const { return dir_ / rel; }
+  const platform::EnvironmentVariables& variables() const { return vars_; }
 
  private:
   TempDir dir_;
-  ScopedEnv home_, config_, data_, cache_, state_, runtime_, kw_;
+  platform::EnvironmentVariables vars_;
 };
 
 // Reads a whole file; throws when it cannot.

@@ -10,17 +10,19 @@
 
 namespace tessaly::app {
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const Environment& env) {
   const auto& ed = edition::current();
   if (argc > 1 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
     fmt::print("{} {}\n", ed.id, TESSALY_VERSION);
     return 0;
   }
   // Until the daemon command lands, the engine shows the configuration it
-  // would serve: where it lies and which vault it names.
-  auto config = services::config_service::load_config();
+  // would serve: where it lies and which vault it names. This is the
+  // engine's one configuration store.
+  services::config_service::ConfigStore store(env);
+  auto config = store.load();
   fmt::print("{} CLI {}\n", ed.display_name, TESSALY_VERSION);
-  fmt::print("configuration: {}\n", services::config_service::config_path().string());
+  fmt::print("configuration: {}\n", store.config_path().string());
   fmt::print("vault: {}\n", config.tessaly_path.empty() ? "(none yet)" : config.tessaly_path);
   fmt::print("notes: {}\n", models::config::notes_path(config).string());
   fmt::print("registry: {}\n", models::config::registry_path(config).string());

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
-#include "core-lib/src/paths/vault_cache.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/clock.h"
 #include "core/src/error.h"
 #include "core/src/fs/atomic_write.h"
@@ -89,22 +89,29 @@ struct NoteList {
   std::vector<QueuedNote> notes;  // guarded by mu
 };
 
-NoteList& note_list() {
-  // Round targets are recomputed once studios and growth maps can be read;
-  // until then a loaded note keeps the target it was stored with.
-  static NoteList list{{},
-                       load_queued_notes(queued_notes_path(), [](QueuedNote&) { return false; })};
-  return list;
+NoteList& note_list(const fs::path& file) {
+  static std::mutex mu;
+  static std::map<fs::path, std::unique_ptr<NoteList>> lists;  // guarded by mu
+  // Held while loading, so the first callers wait for the load to end.
+  std::lock_guard lock(mu);
+  auto& list = lists[file];
+  if (!list) {
+    list = std::make_unique<NoteList>();
+    // Round targets are recomputed once studios and growth maps can be read;
+    // until then a loaded note keeps the target it was stored with.
+    list->notes = load_queued_notes(file, [](QueuedNote&) { return false; });
+  }
+  return *list;
 }
 
 }  // namespace
 
-fs::path queued_notes_path() {
-  return paths::vault_cache_dir() / "queued-notes.json";
+fs::path queued_notes_path(const fs::path& vault_cache) {
+  return vault_cache / "queued-notes.json";
 }
 
-fs::path spoken_answers_path() {
-  return paths::vault_cache_dir() / "spoken-answers.json";
+fs::path spoken_answers_path(const fs::path& vault_cache) {
+  return vault_cache / "spoken-answers.json";
 }
 
 std::vector<QueuedNote> load_queued_notes(const fs::path& file, const RefreshQueuedNote& refresh) {
@@ -141,28 +148,25 @@ void write_queued_notes(const fs::path& file, const std::vector<QueuedNote>& not
   tessaly::fs::write_file_atomic(file, doc.dump(2));
 }
 
-std::vector<QueuedNote> queued_notes_snapshot() {
-  auto& list = note_list();
+std::vector<QueuedNote> queued_notes_snapshot(const fs::path& file) {
+  auto& list = note_list(file);
   std::lock_guard lock(list.mu);
   return list.notes;
 }
 
-void with_queued_notes(const std::function<void(std::vector<QueuedNote>&)>& change) {
-  auto& list = note_list();
+void with_queued_notes(const fs::path& file,
+                       const std::function<void(std::vector<QueuedNote>&)>& change) {
+  auto& list = note_list(file);
   std::lock_guard lock(list.mu);
   change(list.notes);
 }
 
-bool settle_recording_answers(const std::string& recording,
+bool settle_recording_answers(const fs::path& vault_cache,
+                              const std::optional<std::string>& vault_folder,
+                              const std::string& recording,
                               const std::optional<std::string>& transcript,
                               const SettleSpokenAnswers& settle) {
-  std::optional<std::string> vault;
-  try {
-    vault = services::config_service::load_config().tessaly_path;
-  } catch (const std::exception&) {
-    // Settled without a vault folder.
-  }
-  return settle(spoken_answers_path(), vault, recording, transcript);
+  return settle(spoken_answers_path(vault_cache), vault_folder, recording, transcript);
 }
 
 }  // namespace tessaly::notes

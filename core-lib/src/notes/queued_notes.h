@@ -23,9 +23,10 @@ struct QueuedNote {
 // May rewrite a note's round target; answers whether it did.
 using RefreshQueuedNote = std::function<bool(QueuedNote&)>;
 
-// <vault cache folder>/queued-notes.json and spoken-answers.json.
-std::filesystem::path queued_notes_path();
-std::filesystem::path spoken_answers_path();
+// <vault cache folder>/queued-notes.json and spoken-answers.json, for the
+// vault cache folder `vault_cache` (paths::vault_cache_dir).
+std::filesystem::path queued_notes_path(const std::filesystem::path& vault_cache);
+std::filesystem::path spoken_answers_path(const std::filesystem::path& vault_cache);
 
 // The notes in `file`, in order, each passed through `refresh`; when any
 // changed, the list is written back once. A missing file gives an empty
@@ -40,11 +41,13 @@ std::vector<QueuedNote> load_queued_notes(const std::filesystem::path& file,
 // temporary beside the file), creating the folder. Throws tessaly::Error.
 void write_queued_notes(const std::filesystem::path& file, const std::vector<QueuedNote>& notes);
 
-// The process-wide list, loaded from queued_notes_path() on first use (the
-// first callers wait for the load), then kept behind one lock.
-std::vector<QueuedNote> queued_notes_snapshot();
-// Runs `change` on the list under its lock.
-void with_queued_notes(const std::function<void(std::vector<QueuedNote>&)>& change);
+// The process-wide list of the queue file `file` (queued_notes_path),
+// loaded from it on first use (the first callers wait for the load), then
+// kept behind one lock.
+std::vector<QueuedNote> queued_notes_snapshot(const std::filesystem::path& file);
+// Runs `change` on the list of `file` under its lock.
+void with_queued_notes(const std::filesystem::path& file,
+                       const std::function<void(std::vector<QueuedNote>&)>& change);
 
 // Settles the spoken answers queued for one recording: (queue file, vault
 // folder or none, recording path, transcript or none) -> whether all is settled.
@@ -52,9 +55,12 @@ using SettleSpokenAnswers = std::function<bool(
     const std::filesystem::path& queue, const std::optional<std::string>& vault_folder,
     const std::string& recording, const std::optional<std::string>& transcript)>;
 
-// Calls `settle` with spoken_answers_path() and the configured vault folder
-// (none when the configuration cannot be loaded), and answers its answer.
-bool settle_recording_answers(const std::string& recording,
+// Calls `settle` with the spoken-answer queue in `vault_cache` and the
+// configured vault folder (none when the configuration cannot be loaded),
+// and answers its answer.
+bool settle_recording_answers(const std::filesystem::path& vault_cache,
+                              const std::optional<std::string>& vault_folder,
+                              const std::string& recording,
                               const std::optional<std::string>& transcript,
                               const SettleSpokenAnswers& settle);
 

@@ -1,38 +1,18 @@
 #include "core-lib/src/paths/app_name.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
+#include <map>
+#include <mutex>
+#include <string>
 
-#include "core-lib/src/paths/path_text.h"
 #include "core/src/edition.h"
 #include "platform/src/file_io.h"
-#include "platform/src/folders.h"
 #include "platform/src/process.h"
 
 namespace tessaly::paths {
 namespace fs = std::filesystem;
-namespace {}  // namespace
 
-std::string env_or(const char* value, std::string_view fallback) {
-  if (value != nullptr && *value != '\0' && is_valid_utf8(value)) return value;
-  return std::string(fallback);
-}
-
-const std::string& app_name() {
-  static const std::string name =
-      env_or(std::getenv("TESSALY_APP_NAME"), edition::current().display_name);
-  return name;
-}
-
-const std::string& bundle_id() {
-  static const std::string id =
-      env_or(std::getenv("TESSALY_BUNDLE_ID"), edition::current().bundle_id);
-  return id;
-}
-
-std::optional<fs::path> support_folder() {
-  auto local = platform::local_app_data_dir();
+std::optional<fs::path> support_folder(const Environment& env) {
+  const auto& local = env.local_app_data;
   if (!local || local->empty()) return std::nullopt;
   return *local / std::string(edition::current().display_name);
 }
@@ -60,25 +40,14 @@ std::optional<fs::path> probe_git(std::string_view path_value) {
   return git;
 }
 
-std::optional<fs::path> git_program() {
-  static const std::optional<fs::path> git = [] {
-    const char* path = std::getenv("PATH");
-    return probe_git(path ? path : "");
-  }();
-  return git;
-}
-
-std::string drain_pipe(int fd) {
-  std::string out;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
+std::optional<fs::path> git_program(const Environment& env) {
+  // The engine has one PATH; tests may bring others, each probed once.
+  static std::mutex mu;
+  static std::map<std::string, std::optional<fs::path>, std::less<>> probed;  // guarded by mu
+  std::lock_guard lock(mu);
+  auto it = probed.find(env.path);
+  if (it == probed.end()) it = probed.emplace(env.path, probe_git(env.path)).first;
+  return it->second;
 }
 
 }  // namespace tessaly::paths

@@ -1,30 +1,26 @@
 // The engine's per-user folders outside the vault: what belongs to this
 // machine, not to the vault. The Windows build keeps them under
 // %LOCALAPPDATA%; here they live under the local application-data folder
-// (XDG_DATA_HOME, usually ~/.local/share).
+// (XDG_DATA_HOME, usually ~/.local/share), as the start-up context names it.
 //
 // None of these fails: without a home folder the cache and log folders are
 // relative paths, and a caller that then writes there meets the error
-// itself. Any thread may call them; they read the environment on every call.
+// itself. Any thread may call them.
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "core/src/environment.h"
 
 namespace tessaly::paths {
 
-// The home folder as text: the profile folder when the system gives one,
-// else $HOME when it is well-formed UTF-8 and not empty; else none.
-std::optional<std::string> home_dir();
-
 // <local data>/<app name>/Cache: the machine-wide cache folder, which also
 // holds one folder per vault under "vaults". Not created here.
-std::filesystem::path cache_dir();
+std::filesystem::path cache_dir(const Environment& env);
 
 // <local data>/<app name>/Logs. Not created here.
-std::filesystem::path logs_dir();
+std::filesystem::path logs_dir(const Environment& env);
 
 // The layouts behind cache_dir and logs_dir, for a given local data folder.
 std::filesystem::path cache_dir_for(const std::filesystem::path& local_data,
@@ -37,7 +33,7 @@ std::filesystem::path logs_dir_for(const std::filesystem::path& local_data,
 // state goes to a private per-user folder under the system's temporary
 // folder, created with mode 0700 and checked to be this user's own, never a
 // shared path that another user could have made first.
-std::filesystem::path app_state_dir();
+std::filesystem::path app_state_dir(const Environment& env);
 
 // The private fallback base behind app_state_dir, under `temp` (created,
 // mode 0700). Exposed for tests.

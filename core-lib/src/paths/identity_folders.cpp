@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 #include "platform/src/system.h"
@@ -56,19 +55,9 @@ bool is_dir(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
-std::optional<std::string> loaded_identity_folder() {
-  cfg::AppConfig config;
-  try {
-    config = services::config_service::load_config();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  return get_current_identity_folder(config, local_device_name(), '/');
-}
-
-std::vector<fs::path> processing_dirs(const fs::path& root, std::string_view kind,
-                                      std::string_view what) {
-  auto folder = current_identity_folder();
+std::vector<fs::path> processing_dirs(const cfg::AppConfig& config, const fs::path& root,
+                                      std::string_view kind, std::string_view what) {
+  auto folder = current_identity_folder(config);
   if (!folder) {
     logger()->warn("No current identity set, cannot determine {} directories for processing", what);
     return {};
@@ -115,8 +104,8 @@ std::optional<std::string> get_current_identity_folder(const cfg::AppConfig& con
   return text;
 }
 
-std::optional<std::string> current_identity_folder() {
-  return loaded_identity_folder();
+std::optional<std::string> current_identity_folder(const cfg::AppConfig& config) {
+  return get_current_identity_folder(config, local_device_name(), '/');
 }
 
 bool is_in_identity_folder(const fs::path& path, const fs::path& root,
@@ -132,8 +121,9 @@ bool is_in_identity_folder(const fs::path& path, const fs::path& root,
   return true;
 }
 
-bool is_in_current_identity_folder(const fs::path& path, const fs::path& root) {
-  return is_in_identity_folder(path, root, current_identity_folder());
+bool is_in_current_identity_folder(const cfg::AppConfig& config, const fs::path& path,
+                                   const fs::path& root) {
+  return is_in_identity_folder(path, root, current_identity_folder(config));
 }
 
 std::vector<fs::path> kind_dirs_for_processing(const fs::path& root,
@@ -156,16 +146,19 @@ std::vector<fs::path> kind_dirs_for_processing(const fs::path& root,
   return out;
 }
 
-std::vector<fs::path> media_dirs_for_processing(const fs::path& root) {
-  return processing_dirs(root, "media", "media");
+std::vector<fs::path> media_dirs_for_processing(const cfg::AppConfig& config,
+                                                const fs::path& root) {
+  return processing_dirs(config, root, "media", "media");
 }
 
-std::vector<fs::path> photo_dirs_for_processing(const fs::path& root) {
-  return processing_dirs(root, "photos", "photo");
+std::vector<fs::path> photo_dirs_for_processing(const cfg::AppConfig& config,
+                                                const fs::path& root) {
+  return processing_dirs(config, root, "photos", "photo");
 }
 
-std::vector<fs::path> voice_dirs_for_processing(const fs::path& root) {
-  return processing_dirs(root, "voice", "voice");
+std::vector<fs::path> voice_dirs_for_processing(const cfg::AppConfig& config,
+                                                const fs::path& root) {
+  return processing_dirs(config, root, "voice", "voice");
 }
 
 bool path_has_component(std::string_view path, std::string_view name) {

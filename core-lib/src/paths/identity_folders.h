@@ -1,8 +1,8 @@
 // Where the active identity's files lie inside the registry folder: the
 // identity's iCloud folder (<identity>/cloud/icloud) or this computer's own
-// (<identity>/local/<device>). Reads the configuration and tests folders for
-// existence; never creates or changes a file. Each call loads the
-// configuration again, so a change of identity shows at the next call.
+// (<identity>/local/<device>). Works from the configuration it is given (the
+// caller loads it, so a change of identity shows at the caller's next load)
+// and tests folders for existence; never creates or changes a file.
 #pragma once
 
 #include <filesystem>
@@ -24,9 +24,8 @@ std::optional<std::string> get_current_identity_folder(const models::config::App
                                                        std::string_view device_name,
                                                        char separator);
 
-// get_current_identity_folder for the loaded configuration, this computer's
-// device name and "/". None also when the configuration cannot be loaded.
-std::optional<std::string> current_identity_folder();
+// get_current_identity_folder for `config`, this computer's device name and "/".
+std::optional<std::string> current_identity_folder(const models::config::AppConfig& config);
 
 // Whether `path` lies in `identity_folder` under `root`, compared by whole
 // components ("ann/local/pc" does not claim "ann/local/pc2/x.md"). True when
@@ -34,16 +33,20 @@ std::optional<std::string> current_identity_folder();
 // is filtered out.
 bool is_in_identity_folder(const std::filesystem::path& path, const std::filesystem::path& root,
                            const std::optional<std::string>& identity_folder);
-bool is_in_current_identity_folder(const std::filesystem::path& path,
+bool is_in_current_identity_folder(const models::config::AppConfig& config,
+                                   const std::filesystem::path& path,
                                    const std::filesystem::path& root);
 
-// The active identity's existing kind folders under `root` (the registry
-// folder), possibly none. Media: <identity folder>/media. Photos and voice:
-// <identity folder>/<kind>, then this computer's own
+// The existing kind folders of the active identity of `config` under `root`
+// (the registry folder), possibly none. Media: <identity folder>/media.
+// Photos and voice: <identity folder>/<kind>, then this computer's own
 // <identity>/local/<device>/<kind> when that is another existing folder.
-std::vector<std::filesystem::path> media_dirs_for_processing(const std::filesystem::path& root);
-std::vector<std::filesystem::path> photo_dirs_for_processing(const std::filesystem::path& root);
-std::vector<std::filesystem::path> voice_dirs_for_processing(const std::filesystem::path& root);
+std::vector<std::filesystem::path> media_dirs_for_processing(
+    const models::config::AppConfig& config, const std::filesystem::path& root);
+std::vector<std::filesystem::path> photo_dirs_for_processing(
+    const models::config::AppConfig& config, const std::filesystem::path& root);
+std::vector<std::filesystem::path> voice_dirs_for_processing(
+    const models::config::AppConfig& config, const std::filesystem::path& root);
 
 // The rule behind the three, for a given identity folder and device name.
 // `kind` is "media", "photos" or "voice"; only "photos" and "voice" add this

@@ -1,6 +1,6 @@
 #include "core-lib/src/paths/path_guard.h"
 
-#include <cstdlib>
+#include <deque>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -8,7 +8,6 @@
 #include "core-lib/src/paths/folders.h"
 #include "core-lib/src/paths/path_text.h"
 #include "core-lib/src/paths/vault_cache.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/models/config/vault_folders.h"
 #include "decisions/src/i18n/unicode_case.h"
 
@@ -38,17 +37,64 @@ bool is_ascii_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Where an absolute path really leads: links in the part that exists are
-// followed, the rest is taken as written. Falls back to the text's own
-// canonical form when the disk will not say (a link loop, say).
+// How many links one path may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+// Where an absolute path leads on this file system, walked one component at
+// a time as the kernel walks it: a link is replaced by its target before
+// the next component is looked at, and ".." steps out of the folder reached
+// so far, the link's target and not the link. Components that do not exist
+// are taken as written, but a ".." after them may lead back to folders that
+// do, whose links count again. None when the walk meets a link loop (the
+// system cannot open such a path either) or a link it cannot read.
+// Works on the bytes: names need not be UTF-8.
+std::optional<std::string> walk_links(std::string_view text) {
+  std::deque<std::string> pending;
+  auto push_front_components = [&](std::string_view t) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+      if (i != t.size() && t[i] != '/') continue;
+      if (i > start) names.emplace_back(t.substr(start, i - start));
+      start = i + 1;
+    }
+    pending.insert(pending.begin(), names.begin(), names.end());
+  };
+  push_front_components(text);
+  fs::path current = "/";
+  int links = 0;
+  while (!pending.empty()) {
+    std::string name = std::move(pending.front());
+    pending.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {
+      current = current.parent_path();
+      continue;
+    }
+    fs::path next = current / name;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(next, ec))) {
+      current = std::move(next);
+      continue;
+    }
+    if (++links > kMaxLinks) return std::nullopt;
+    fs::path target = fs::read_symlink(next, ec);
+    if (ec) return std::nullopt;
+    if (target.is_absolute()) current = "/";
+    push_front_components(target.native());
+  }
+  return current.native();
+}
+
+// Where an absolute path really leads (see walk_links); in the Windows style
+// the text's canonical form, since there is no disk to ask. Falls back to
+// the canonical form when the walk cannot finish. None when `text` is not
+// absolute.
 std::optional<std::string> resolved_form(std::string_view text, bool windows) {
   auto lexical = normalize_guard_path(text, windows);
   if (!lexical || windows) return lexical;
-  std::error_code ec;
-  fs::path real = fs::weakly_canonical(fs::path(std::string(text)), ec);
-  if (ec) return lexical;
-  auto canonical = normalize_guard_path(lossy_text(real), windows);
-  return canonical ? canonical : lexical;
+  auto real = walk_links(text);
+  return real ? real : lexical;
 }
 
 bool within_any(std::string_view path, const std::vector<std::string>& roots) {
@@ -74,7 +120,7 @@ void add_root_text(std::vector<std::string>& roots, std::string_view text) {
 }
 
 void add_root_path(std::vector<std::string>& roots, const fs::path& p) {
-  add_root_text(roots, lossy_text(p));
+  add_root_text(roots, p.native());
 }
 
 void add_configured_roots(std::vector<std::string>& roots, const cfg::AppConfig& c) {
@@ -188,46 +234,48 @@ std::vector<std::string> protected_folders(const GuardContext& ctx) {
   return out;
 }
 
-GuardContext guard_context() {
+GuardContext guard_context(const Environment& env, const cfg::AppConfig& config,
+                           const std::optional<fs::path>& config_folder) {
   GuardContext ctx;
   ctx.windows = false;
-  ctx.home = home_dir();
-  const char* unattended = std::getenv("KW_UNATTENDED_SESSION");
-  ctx.strict = unattended != nullptr && *unattended != '\0';
-  try {
-    add_configured_roots(ctx.roots, services::config_service::load_config());
-  } catch (const std::exception&) {
-    // A configuration that cannot be read adds no roots.
-  }
-  add_root_path(ctx.roots, logs_dir());
-  add_root_path(ctx.roots, cache_dir());
-  add_root_path(ctx.roots, vault_cache_dir());
-  add_root_path(ctx.roots, agent_cwd_dir());
-  std::error_code ec;
-  if (fs::path temp = fs::temp_directory_path(ec); !ec) add_root_path(ctx.roots, temp);
-  try {
-    add_root_path(ctx.roots, services::config_service::config_path().parent_path());
-  } catch (const std::exception&) {
-    // No configuration folder to allow.
-  }
+  if (env.home && !env.home->empty()) ctx.home = env.home->native();
+  ctx.strict = env.unattended_session;
+  add_configured_roots(ctx.roots, config);
+  add_root_path(ctx.roots, logs_dir(env));
+  add_root_path(ctx.roots, cache_dir(env));
+  add_root_path(ctx.roots, vault_cache_dir(env, config));
+  add_root_path(ctx.roots, agent_cwd_dir(env, config));
+  add_root_path(ctx.roots, env.temp_dir);
+  if (config_folder) add_root_path(ctx.roots, *config_folder);
   return ctx;
 }
 
-std::optional<std::string> refuse_protected_path(const fs::path& path) {
-  return refuse_protected_path(path, guard_context());
-}
-
 std::optional<std::string> refuse_protected_path(const fs::path& path, const GuardContext& ctx) {
+  // Judged on the path's own bytes; the lossy text only quotes it back.
   const std::string text = lossy_text(path);
-  const auto target = resolved_form(text, ctx.windows);
+  const auto target = resolved_form(path.native(), ctx.windows);
   if (!target) {
     return "Refused: `" + text + "` is not an absolute path. Give the full path, inside the vault.";
   }
 
+  // Both the private folders as named and where they lead, since either
+  // may be a link.
+  std::vector<std::string> private_folders = protected_folders(ctx);
+  for (std::size_t i = 0, n = private_folders.size(); i < n; ++i) {
+    auto real = resolved_form(private_folders[i], ctx.windows);
+    if (real && *real != private_folders[i]) private_folders.push_back(std::move(*real));
+  }
+
+  // A root that is, lies in or holds a private folder would open that
+  // folder to agents (a media folder set to the home folder would open
+  // ~/.ssh): it counts for nothing, and the paths under it are judged like
+  // any other. The root of the file system never counts either.
   std::vector<std::string> roots;
   for (const auto& root : ctx.roots) {
     auto r = resolved_form(root, ctx.windows);
-    if (r && *r != "/") roots.push_back(std::move(*r));
+    if (!r || *r == "/") continue;
+    if (within_any(*r, private_folders) || contains_any(*r, private_folders)) continue;
+    roots.push_back(std::move(*r));
   }
   if (within_any(*target, roots)) return std::nullopt;
 
@@ -240,20 +288,14 @@ std::optional<std::string> refuse_protected_path(const fs::path& path, const Gua
            "you could not check.";
   }
 
-  // Both the private folders as named and where they lead, since either
-  // may be a link.
-  std::vector<std::string> private_folders = protected_folders(ctx);
-  for (std::size_t i = 0, n = private_folders.size(); i < n; ++i) {
-    auto real = resolved_form(private_folders[i], ctx.windows);
-    if (real && *real != private_folders[i]) private_folders.push_back(std::move(*real));
-  }
   const std::string private_message =
       "Refused: `" + text +
       "` is one of the person's private folders (Documents, Desktop, Downloads, iCloud Drive, "
       "Photos, Mail, Messages and the like). The app does not look there unless the person set "
       "it up as a source. Ask them to add it as a source if they want it read.";
   if (!ctx.windows &&
-      decisions::i18n::to_lower_unicode(*target).find(".photoslibrary") != std::string::npos) {
+      decisions::i18n::to_lower_unicode(lossy_utf8(*target)).find(".photoslibrary") !=
+          std::string::npos) {
     return private_message;
   }
   if (within_any(*target, private_folders)) return private_message;

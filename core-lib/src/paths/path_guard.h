@@ -1,11 +1,17 @@
 // The tool path guard: whether an agent may use a path it names (to read,
 // walk or export). Paths inside the allowed roots pass; while an agent works
 // unattended everything else is refused; otherwise only the person's private
-// folders are. Refusals are texts for the agent.
+// folders are. A root that is, lies in or holds a private folder allows
+// nothing: a media folder set to the home folder must not open ~/.ssh, so
+// the paths under such a root are judged like any outside path. Refusals
+// are texts for the agent.
 //
-// Links are resolved before deciding: a path is judged by where it really
-// leads, so a link inside the vault that points into a private folder is
-// refused. Any thread may call these.
+// Links are resolved before deciding, component by component as the system
+// resolves them (a ".." steps out of where a link led, not out of the
+// link's own folder): a path is judged by where it really leads, so a link
+// inside the vault that points into a private folder is refused. Paths are
+// judged by their bytes, whether or not their names are UTF-8. Any thread
+// may call these.
 #pragma once
 
 #include <filesystem>
@@ -14,10 +20,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/environment.h"
+#include "core/src/models/config/app_config.h"
+
 namespace tessaly::paths {
 
 struct GuardContext {
-  std::vector<std::string> roots;   // path texts under which every path may be used
+  // Paths (bytes) under which every path may be used, unless the root is,
+  // lies in or holds a private folder.
+  std::vector<std::string> roots;
   std::optional<std::string> home;  // the person's home folder
   bool strict = false;              // an agent session runs with nobody watching
   bool windows = false;             // the Windows path style (text only, no link resolving)
@@ -37,16 +48,18 @@ bool path_is_within(std::string_view path, std::string_view root);
 // The person's private folders under `ctx.home`, canonical; none without a home.
 std::vector<std::string> protected_folders(const GuardContext& ctx);
 
-// The context now: configured folders (vault, notes, registry, media,
-// sources), the engine's log, cache, vault cache and working folders, the
-// system's temporary folder and the configuration's folder, less any that
-// is, lies in or holds a private folder; the home folder; strict while
-// KW_UNATTENDED_SESSION holds a value. Built afresh on every call; never fails.
-GuardContext guard_context();
+// The context for the engine's start-up context and a loaded configuration
+// (the defaults when it cannot be loaded): the configured folders (vault,
+// notes, registry, media, sources), the engine's log, cache, vault cache and
+// working folders (the last two are created), the system's temporary folder
+// and `config_folder`, the configuration's folder, when known; the home
+// folder; strict while an unattended session runs (KW_UNATTENDED_SESSION).
+// Never fails.
+GuardContext guard_context(const Environment& env, const models::config::AppConfig& config,
+                           const std::optional<std::filesystem::path>& config_folder);
 
 // None when `path` may be used, else the refusal for the agent (quoting the
 // path as given).
-std::optional<std::string> refuse_protected_path(const std::filesystem::path& path);
 std::optional<std::string> refuse_protected_path(const std::filesystem::path& path,
                                                  const GuardContext& ctx);
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +17,5 @@ using text::lossy_utf8;
 inline std::string lossy_text(const std::filesystem::path& p) {
   return lossy_utf8(p.native());
 }
-
-// The value of an environment variable when it is set, well-formed UTF-8
-// and not empty; otherwise none.
-std::optional<std::string> usable_env(const char* name);
 
 }  // namespace tessaly::paths

@@ -1,13 +1,10 @@
 #include "core-lib/src/paths/vault_cache.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
 #include "core-lib/src/paths/folders.h"
-#include "core-lib/src/paths/path_text.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
@@ -30,12 +27,12 @@ constexpr const char* kIndexFiles[] = {"registry_index.sqlite", "registry_index.
 std::mutex legacy_mu;
 bool legacy_done = false;  // guarded by legacy_mu
 
-void run_legacy_move_once(const fs::path& shared, const fs::path& vault) {
+void run_legacy_move_once(const Environment& env, const fs::path& shared, const fs::path& vault) {
   // Held while moving, so concurrent first callers wait for the move to end.
   std::lock_guard lock(legacy_mu);
   if (legacy_done) return;
   legacy_done = true;
-  migrate_legacy_index(shared, vault);
+  migrate_legacy_index(env, shared, vault);
 }
 
 void replace_all(std::string& s, char from, char to) {
@@ -50,13 +47,7 @@ void strip_trailing(std::string& s, char c) {
 
 // The vault root: the registry folder's parent, or none when there is no
 // configured vault or the registry folder has no usable parent.
-std::optional<fs::path> configured_vault_root() {
-  models::config::AppConfig config;
-  try {
-    config = services::config_service::load_config();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+std::optional<fs::path> configured_vault_root(const models::config::AppConfig& config) {
   if (config.tessaly_path.empty()) return std::nullopt;
   std::string registry = models::config::registry_path(config).native();
   // "/vault/Registry/" has the parent "/vault", as "/vault/Registry" does.
@@ -89,11 +80,11 @@ std::string vault_cache_key(std::string_view text, bool windows) {
   return key;
 }
 
-fs::path vault_cache_dir() {
-  const fs::path cache = cache_dir();
-  if (auto root = configured_vault_root()) {
-    fs::path dir = cache / "vaults" / vault_cache_key(lossy_text(*root), kWindowsKeys);
-    run_legacy_move_once(cache, dir);
+fs::path vault_cache_dir(const Environment& env, const models::config::AppConfig& config) {
+  const fs::path cache = cache_dir(env);
+  if (auto root = configured_vault_root(config)) {
+    fs::path dir = cache / "vaults" / vault_cache_key(root->native(), kWindowsKeys);
+    run_legacy_move_once(env, cache, dir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -101,28 +92,30 @@ fs::path vault_cache_dir() {
     }
     return dir;
   }
-  const char* config_dir = std::getenv("KW_CONFIG_DIR");
-  if (config_dir == nullptr) {
+  if (!env.config_dir) {
     create_quietly(cache);
     return cache;
   }
   logger()->warn(
       "vault root unresolved for KW_CONFIG_DIR={}; keying the cache                  on the "
       "config directory rather than sharing the primary's",
-      quoted_form(config_dir));
-  fs::path dir = cache / "vaults" / vault_cache_key(lossy_utf8(config_dir), kWindowsKeys);
+      quoted_form(*env.config_dir));
+  // Keyed on the bytes as given: two folders whose names are not UTF-8 must
+  // not share a key through their lossy text.
+  fs::path dir = cache / "vaults" / vault_cache_key(env.config_dir->native(), kWindowsKeys);
   create_quietly(dir);
   return dir;
 }
 
-fs::path agent_cwd_dir() {
-  fs::path dir = vault_cache_dir() / "agent-cwd";
+fs::path agent_cwd_dir(const Environment& env, const models::config::AppConfig& config) {
+  fs::path dir = vault_cache_dir(env, config) / "agent-cwd";
   create_quietly(dir);
   return dir;
 }
 
-void migrate_legacy_index(const fs::path& shared_cache, const fs::path& vault_cache) {
-  if (std::getenv("KW_CONFIG_DIR") != nullptr) return;
+void migrate_legacy_index(const Environment& env, const fs::path& shared_cache,
+                          const fs::path& vault_cache) {
+  if (env.config_dir) return;
   std::error_code ec;
   if (!fs::exists(shared_cache / kIndexFiles[0], ec) ||
       fs::exists(vault_cache / kIndexFiles[0], ec)) {

@@ -105,11 +105,12 @@ std::vector<StudioRestart> plan_studio_restarts(const PlannerSources& s) {
   return merge_restart_plan(*folder, candidates, busy);
 }
 
-PlannerSources engine_planner_sources() {
+PlannerSources engine_planner_sources(const Environment& env,
+                                      services::config_service::ConfigStore& store) {
   PlannerSources s;
-  s.load_config = []() -> std::optional<AppConfig> {
+  s.load_config = [&store]() -> std::optional<AppConfig> {
     try {
-      return services::config_service::load_config();
+      return store.load();
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -119,8 +120,7 @@ PlannerSources engine_planner_sources() {
         .time_since_epoch()
         .count();
   };
-  s.install_pending = [now = s.now] {
-    const auto support = paths::support_folder();
+  s.install_pending = [now = s.now, support = paths::support_folder(env)] {
     return support && install_drain::drain_install_pending(*support, now());
   };
   return s;

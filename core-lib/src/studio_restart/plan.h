@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core-lib/src/services/config_service/config_service.h"
+#include "core/src/environment.h"
 #include "core/src/models/config/app_config.h"
 
 namespace tessaly::studio_restart {
@@ -98,10 +100,13 @@ struct PlannerSources {
 
 std::vector<StudioRestart> plan_studio_restarts(const PlannerSources& sources);
 
-// The sources this engine has today: its configuration, the installer's
-// pending marker and the process clock. The studio layout, edition,
-// account, multiplexer, candidate and queue sources are left empty until
-// the agent-session, studio and round services provide them.
-PlannerSources engine_planner_sources();
+// The sources this engine has today: its configuration from `store`, the
+// installer's pending marker in the context's support folder and the
+// process clock. The studio layout, edition, account, multiplexer,
+// candidate and queue sources are left empty until the agent-session,
+// studio and round services provide them. The sources refer to `store`,
+// which must outlive them.
+PlannerSources engine_planner_sources(const Environment& env,
+                                      services::config_service::ConfigStore& store);
 
 }  // namespace tessaly::studio_restart

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
+#include "core-lib/src/services/config_service/media_folders.h"
 #include "core/src/log.h"
+#include "engine_home.h"
 #include "platform/src/credentials.h"
-#include "test_support.h"
 
 namespace tessaly::services::config_service {
 namespace {
@@ -29,30 +31,30 @@ std::string config_text(const std::string& more = "") {
 
 class ConfigService : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::set_key_file_for_testing(home_.path() / "key");
-    invalidate_config_cache();
-  }
-  void TearDown() override {
-    invalidate_config_cache();
-    platform::set_key_file_for_testing(std::nullopt);
+  void SetUp() override { platform::set_key_file_for_testing(home_.path() / "key"); }
+  void TearDown() override { platform::set_key_file_for_testing(std::nullopt); }
+
+  // The store for the context as it is now, made on first use.
+  ConfigStore& store() {
+    if (!store_) store_.emplace(home_.env);
+    return *store_;
   }
   // A vault with its configuration folder named by KW_CONFIG_DIR.
   fs::path use_vault() {
     vault_ = home_.path() / "Vault";
-    kw_.emplace("KW_CONFIG_DIR", (vault_ / ".tallowin").string());
+    home_.env.config_dir = vault_ / ".tallowin";
     return vault_ / ".tallowin" / "config.json";
   }
 
-  testing::FakeHome home_;
+  testing::EngineHome home_;
   fs::path vault_;
-  std::optional<testing::ScopedEnv> kw_;
+  std::optional<ConfigStore> store_;
 };
 
 TEST_F(ConfigService, MissingFileInAVaultFolderDerivesTheVaultRoot) {
   fs::path file = use_vault();
   log::Capture capture;
-  auto c = load_config();
+  auto c = store().load();
   EXPECT_EQ(c.tessaly_path, vault_.string());
   EXPECT_TRUE(fs::is_directory(file.parent_path()));
   EXPECT_FALSE(fs::exists(file));  // nothing is written
@@ -64,63 +66,100 @@ TEST_F(ConfigService, MissingFileInAVaultFolderDerivesTheVaultRoot) {
 }
 
 TEST_F(ConfigService, PathFollowsTheEditionFolderAndItsFallbacks) {
+  const fs::path h = home_.path();
   // A plain folder: created with its parents, defaults unchanged.
   {
-    testing::ScopedEnv kw("KW_CONFIG_DIR", (home_.path() / "a/b/conf").string());
-    EXPECT_EQ(config_path(), home_.path() / "a/b/conf/config.json");
-    EXPECT_TRUE(fs::is_directory(home_.path() / "a/b/conf"));
-    EXPECT_EQ(load_config().tessaly_path, "");
-    invalidate_config_cache();
+    Environment env = home_.env;
+    env.config_dir = h / "a/b/conf";
+    ConfigStore s(env);
+    EXPECT_EQ(s.config_path(), h / "a/b/conf/config.json");
+    EXPECT_TRUE(fs::is_directory(h / "a/b/conf"));
+    EXPECT_EQ(s.load().tessaly_path, "");
   }
-  // Another edition's folder that is gone, beside this edition's: follow the rename.
-  {
-    fs::create_directories(home_.path() / "V2/.tallowin");
-    testing::ScopedEnv kw("KW_CONFIG_DIR", (home_.path() / "V2/.tessaly").string());
+  // Another edition's folder that is gone, beside this edition's: follow the
+  // rename, however the folder is spelt, and never create the old one.
+  fs::create_directories(h / "V2/.tallowin");
+  for (const std::string spelling :
+       {".tessaly", ".tessaly/", ".tessaly//", ".tessaly/.", "x/../.tessaly/", "./.tessaly"}) {
+    SCOPED_TRACE(spelling);
+    Environment env = home_.env;
+    env.config_dir = h / "V2" / spelling;
+    ConfigStore s(env);
     log::Capture capture;
-    EXPECT_EQ(config_path(), home_.path() / "V2/.tallowin/config.json");
+    EXPECT_EQ(s.config_path(), h / "V2/.tallowin/config.json");
     EXPECT_EQ(capture.find(spdlog::level::info, "which is gone; following").size(), 1u);
-    EXPECT_FALSE(fs::exists(home_.path() / "V2/.tessaly"));
+    EXPECT_FALSE(fs::exists(h / "V2/.tessaly"));
+    EXPECT_EQ(s.load().tessaly_path, (h / "V2").string());
   }
-  // No KW_CONFIG_DIR: the legacy file in the profile folder, until the
-  // application folder has one.
+  // Without KW_CONFIG_DIR: the edition's folder under the roaming folder.
   {
-    testing::ScopedEnv profile("USERPROFILE", home_.path().string());
-    fs::path legacy = home_.path() / "Tallowin/.tallowin/config.json";
-    write_file(legacy, config_text());
-    EXPECT_EQ(config_path(), legacy);
-    EXPECT_FALSE(fs::exists(home_.path() / ".config/Tallowin"));
-    write_file(home_.path() / ".config/Tallowin/config.json", config_text());
-    EXPECT_EQ(config_path(), home_.path() / ".config/Tallowin/config.json");
+    ConfigStore s(home_.env);
+    EXPECT_EQ(s.config_path(), h / ".config/Tallowin/config.json");
+    Environment env = home_.env;
+    env.roaming_app_data.reset();
+    try {
+      ConfigStore(env).config_path();
+      FAIL();
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Could not determine config directory");
+    }
   }
+}
+
+// A Linux path need not be UTF-8: the folder is used byte for byte.
+TEST_F(ConfigService, AConfigFolderThatIsNotUtf8IsUsedAsGiven) {
+  const fs::path vault = home_.path() / "caf\xe9";  // Latin-1
+  home_.env.config_dir = vault / ".tallowin";
+  EXPECT_EQ(store().config_path(), vault / ".tallowin/config.json");
+  EXPECT_TRUE(fs::is_directory(vault / ".tallowin"));
+  EXPECT_EQ(store().load().tessaly_path, vault.native());
+  auto c = store().load();
+  c.journal_path = "kept";
+  store().save(c);
+  EXPECT_TRUE(fs::exists(vault / ".tallowin/config.json"));
+  EXPECT_FALSE(fs::exists(home_.path() / ".config/Tallowin/config.json"));
 }
 
 TEST_F(ConfigService, CacheHandsOutCopiesAndSeesOutsideChanges) {
   fs::path file = use_vault();
   write_file(file, config_text(R"("journal_path": "one")"));
-  auto a = load_config();
+  auto a = store().load();
   EXPECT_EQ(a.journal_path, "one");
   a.journal_path = "changed in my copy";
-  EXPECT_EQ(load_config().journal_path, "one");
+  EXPECT_EQ(store().load().journal_path, "one");
 
   // Another writer replaces the file (a new file, as every atomic write does).
   write_file(file.string() + ".new", config_text(R"("journal_path": "two")"));
   fs::rename(file.string() + ".new", file);
-  EXPECT_EQ(load_config().journal_path, "two");
+  EXPECT_EQ(store().load().journal_path, "two");
 
   // Deleted while running: the cached record stays.
   fs::remove(file);
-  EXPECT_EQ(load_config().journal_path, "two");
+  EXPECT_EQ(store().load().journal_path, "two");
+}
+
+// Two stores on two folders share a process without sharing a cache.
+TEST_F(ConfigService, EachStoreKeepsItsOwnFileAndCache) {
+  Environment first_env = home_.env, second_env = home_.env;
+  first_env.config_dir = home_.path() / "one";
+  second_env.config_dir = home_.path() / "two";
+  ConfigStore first(first_env), second(second_env);
+  auto c = first.load();
+  c.journal_path = "first";
+  first.save(c);
+  EXPECT_EQ(second.load().journal_path, "");
+  EXPECT_EQ(first.load().journal_path, "first");
 }
 
 TEST_F(ConfigService, ParseErrorsFailEveryLoadAndLeaveTheFile) {
   fs::path file = use_vault();
   write_file(file, config_text());
-  load_config();
+  store().load();
   write_file(file.string() + ".new", "{\"onboarding_complete\": true,}");
   fs::rename(file.string() + ".new", file);
   for (int i = 0; i < 2; ++i) {
     try {
-      load_config();
+      store().load();
       FAIL();
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), "Failed to parse config file");
@@ -130,8 +169,8 @@ TEST_F(ConfigService, ParseErrorsFailEveryLoadAndLeaveTheFile) {
   EXPECT_EQ(read_file(file), "{\"onboarding_complete\": true,}");
   write_file(file, std::string("{\"x\": \"\xff\"}"));
   try {
-    invalidate_config_cache();
-    load_config();
+    store().invalidate();
+    store().load();
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Failed to read config file");
@@ -156,6 +195,8 @@ TEST_F(ConfigService, RepairsApplyInOrderAndArePersisted) {
        "openbmb/minicpm-v4.5", "claude_backend=OllamaLocal"},
       {R"("claude_backend": "ollama_local", "claude_ollama_model": "gpt-oss:120b-cloud")",
        ClaudeBackend::OllamaLocal, "", "openbmb/minicpm-v4.5", "which runs on Ollama's cloud"},
+      {R"("claude_backend": "ollama_local", "claude_ollama_model": "x:cloud\u00a0")",
+       ClaudeBackend::OllamaLocal, "", "openbmb/minicpm-v4.5", "which runs on Ollama's cloud"},
       {R"("vlm_model": "openbmb/minicpm-o4.5:latest")", ClaudeBackend::Anthropic,
        "gpt-oss:120b-cloud", "openbmb/minicpm-v4.5", "Rolling back vlm_model"},
       {R"("vlm_model": "OpenBMB/minicpm-o4.5")", ClaudeBackend::Anthropic, "gpt-oss:120b-cloud",
@@ -164,10 +205,10 @@ TEST_F(ConfigService, RepairsApplyInOrderAndArePersisted) {
   fs::path file = use_vault();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.more);
-    invalidate_config_cache();
+    store().invalidate();
     write_file(file, config_text(row.more));
     log::Capture capture;
-    auto c = load_config();
+    auto c = store().load();
     EXPECT_EQ(c.claude_backend, row.backend);
     EXPECT_FALSE(c.use_local_claude);
     EXPECT_EQ(c.claude_ollama_model, row.model);
@@ -180,22 +221,78 @@ TEST_F(ConfigService, RepairsApplyInOrderAndArePersisted) {
                    capture.find(spdlog::level::err, row.log).empty());
       EXPECT_EQ(text.find("use_local_claude"), std::string::npos);
       // The repaired file reads back the same.
-      invalidate_config_cache();
-      EXPECT_EQ(load_config().claude_ollama_model, row.model);
+      store().invalidate();
+      EXPECT_EQ(store().load().claude_ollama_model, row.model);
     }
+  }
+}
+
+// The cloud-model repair names the machine it runs on, not a fixed family.
+TEST_F(ConfigService, TheCloudModelRepairNamesThisMachinesProcessorFamily) {
+  struct Row {
+    const char* machine;
+    const char* named;
+  };
+  fs::path file = use_vault();
+  for (const Row& r : {Row{"aarch64", "GB, AppleSilicon)"}, Row{"x86_64", "GB, Intel)"},
+                       Row{"riscv64", "GB, riscv64)"}, Row{"", "GB, unknown processor)"}}) {
+    SCOPED_TRACE(r.machine);
+    Environment env = home_.env;
+    env.machine = r.machine;
+    ConfigStore s(env);
+    write_file(
+        file, config_text(R"("claude_backend": "ollama_local", "claude_ollama_model": "x:cloud")"));
+    log::Capture capture;
+    EXPECT_EQ(s.load().claude_ollama_model, "");
+    EXPECT_EQ(capture.find(spdlog::level::err, r.named).size(), 1u);
   }
 }
 
 TEST_F(ConfigService, SaveIsSeenByTheNextLoadEvenWithinOneTick) {
   use_vault();
-  auto c = load_config();
+  auto c = store().load();
   c.journal_path = "first";
-  save_config(c);
+  store().save(c);
   c.journal_path = "second";
-  save_config(c);
-  EXPECT_EQ(load_config().journal_path, "second");
-  invalidate_config_cache();
-  EXPECT_EQ(load_config().journal_path, "second");
+  store().save(c);
+  EXPECT_EQ(store().load().journal_path, "second");
+  store().invalidate();
+  EXPECT_EQ(store().load().journal_path, "second");
+}
+
+// An update that finds no file, while a file needing repairs appears at
+// that moment, reads and repairs that file under the locks it holds: it
+// must not take them a second time to persist the repairs.
+TEST_F(ConfigService, AFileAppearingDuringAnUpdateIsRepairedWithoutLockingTwice) {
+  fs::path file = use_vault();
+  ASSERT_FALSE(fs::exists(file));
+  store().set_before_update_read_for_testing([&] {
+    write_file(file, config_text(R"("use_local_claude": true, "claude_ollama_model": "q:4b")"));
+  });
+  std::promise<AppConfig> done;
+  auto result = done.get_future();
+  // On a thread of its own, so a deadlock fails the case instead of hanging it.
+  std::thread([&store = store(), &done] {
+    try {
+      done.set_value(store.update([](AppConfig& c) { c.journal_path = "changed"; }));
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  }).detach();
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the update locked itself out";
+    std::_Exit(1);  // the thread cannot be joined
+  }
+  AppConfig c = result.get();
+  EXPECT_EQ(c.journal_path, "changed");
+  EXPECT_EQ(c.claude_backend, ClaudeBackend::OllamaLocal);
+  EXPECT_EQ(c.claude_ollama_model, "q:4b");
+  store().set_before_update_read_for_testing(nullptr);
+  store().invalidate();
+  c = store().load();
+  EXPECT_EQ(c.journal_path, "changed");
+  EXPECT_EQ(c.claude_backend, ClaudeBackend::OllamaLocal);
+  EXPECT_EQ(read_file(file).find("use_local_claude"), std::string::npos);
 }
 
 TEST_F(ConfigService, ConcurrentUpdatesFromThreadsLoseNothing) {
@@ -203,22 +300,22 @@ TEST_F(ConfigService, ConcurrentUpdatesFromThreadsLoseNothing) {
   constexpr int kThreads = 8, kEach = 10;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([t, &s = store()] {
       for (int i = 0; i < kEach; ++i) {
-        update_config([&](AppConfig& c) {
+        s.update([&](AppConfig& c) {
           c.completed_migrations.push_back("t" + std::to_string(t) + "-" + std::to_string(i));
         });
       }
     });
   }
   for (auto& th : threads) th.join();
-  invalidate_config_cache();
-  EXPECT_EQ(load_config().completed_migrations.size(), static_cast<size_t>(kThreads * kEach));
+  store().invalidate();
+  EXPECT_EQ(store().load().completed_migrations.size(), static_cast<size_t>(kThreads * kEach));
 }
 
 TEST_F(ConfigService, ConcurrentUpdatesFromProcessesLoseNothing) {
   fs::path file = use_vault();
-  save_config(load_config());
+  store().save(store().load());
   constexpr int kProcesses = 4, kEach = 15;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
@@ -228,7 +325,7 @@ TEST_F(ConfigService, ConcurrentUpdatesFromProcessesLoseNothing) {
       int code = 0;
       try {
         for (int i = 0; i < kEach; ++i) {
-          update_config([&](AppConfig& c) {
+          store().update([&](AppConfig& c) {
             c.completed_migrations.push_back("p" + std::to_string(p) + "-" + std::to_string(i));
           });
         }
@@ -244,21 +341,37 @@ TEST_F(ConfigService, ConcurrentUpdatesFromProcessesLoseNothing) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  invalidate_config_cache();
-  EXPECT_EQ(load_config().completed_migrations.size(), static_cast<size_t>(kProcesses * kEach));
+  store().invalidate();
+  EXPECT_EQ(store().load().completed_migrations.size(), static_cast<size_t>(kProcesses * kEach));
 }
 
 TEST_F(ConfigService, LoadingAccessorsNeverFail) {
   fs::path file = use_vault();
   write_file(file, "not json");
-  EXPECT_EQ(configured_agent_engine(), models::config::AgentHarnessKind::Claude);
-  EXPECT_FALSE(active_identity_id());
-  EXPECT_FALSE(active_identity_demo_root());
+  EXPECT_EQ(configured_agent_engine(store()), models::config::AgentHarnessKind::Claude);
+  EXPECT_FALSE(active_identity_id(store()));
+  EXPECT_FALSE(active_identity_demo_root(store()));
+  EXPECT_EQ(load_or_defaults(store()).tessaly_path, "");
   write_file(file, config_text(R"("agent_harness": "codex", "active_identity_id": "ghost")"));
-  invalidate_config_cache();
-  EXPECT_EQ(configured_agent_engine(), models::config::AgentHarnessKind::Codex);
-  EXPECT_EQ(active_identity_id(), "ghost");
-  EXPECT_FALSE(active_identity_demo_root());
+  store().invalidate();
+  EXPECT_EQ(configured_agent_engine(store()), models::config::AgentHarnessKind::Codex);
+  EXPECT_EQ(active_identity_id(store()), "ghost");
+  EXPECT_FALSE(active_identity_demo_root(store()));
+}
+
+TEST_F(ConfigService, MediaFoldersComeFromTheChoiceOrTheContextsHome) {
+  const fs::path pictures = home_.path() / "Pictures";
+  fs::create_directories(pictures / "Camera Roll");
+  fs::create_directories(pictures / "Screenshots");
+  fs::create_directories(home_.path() / "Documents/Sound recordings");
+  fs::path file = use_vault();
+  EXPECT_EQ(current_media_folders(store()),
+            (std::vector<std::string>{(home_.path() / "Documents/Sound recordings").string(),
+                                      (pictures / "Camera Roll").string(),
+                                      (pictures / "Screenshots").string()}));
+  write_file(file, config_text(R"("media_folders": ["/b", "/a", "/b"])"));
+  EXPECT_EQ(current_media_folders(store()), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_TRUE(effective_media_folders(std::nullopt, std::nullopt).empty());
 }
 
 TEST(ModelNames, CloudAndCustomModels) {
@@ -269,7 +382,10 @@ TEST(ModelNames, CloudAndCustomModels) {
   for (auto [model, cloud] :
        {Row{"gpt-oss:120b-cloud", true}, Row{" GPT-OSS:120B-CLOUD ", true}, Row{"x:cloud", true},
         Row{"x:cloud-big", true}, Row{"x:a-cloud-b", true}, Row{"qwen3:4b", false},
-        Row{"cloud", false}, Row{"x:clouds", false}, Row{"x:a:cloud", false}}) {
+        Row{"cloud", false}, Row{"x:clouds", false}, Row{"x:a:cloud", false},
+        // Unicode white space around a pasted name.
+        Row{"\u00a0gpt-oss:120b-cloud\u00a0", true}, Row{"x:cloud\u3000", true},
+        Row{"\ufeffx:cloud\u2009", true}, Row{"x:cloud\u200b", false}}) {
     EXPECT_EQ(is_cloud_model(model), cloud) << model;
   }
   EXPECT_FALSE(is_custom_vlm_model("openbmb/minicpm-v4.5:latest:latest"));
@@ -277,6 +393,17 @@ TEST(ModelNames, CloudAndCustomModels) {
   EXPECT_TRUE(is_custom_vlm_model("openbmb/minicpm-v4.5:LATEST"));
   EXPECT_TRUE(is_custom_vlm_model(""));
   EXPECT_EQ(claude_backend_from_legacy(false, "x:cloud"), ClaudeBackend::Anthropic);
+}
+
+TEST(HostArch, FromTheMachineName) {
+  using models::config::HostArch;
+  const std::pair<const char*, std::optional<HostArch>> rows[] = {
+      {"x86_64", HostArch::Intel},         {"i686", HostArch::Intel},
+      {"aarch64", HostArch::AppleSilicon}, {"arm64", HostArch::AppleSilicon},
+      {"riscv64", std::nullopt},           {"", std::nullopt},
+  };
+  for (const auto& [machine, arch] : rows)
+    EXPECT_EQ(host_arch_of_machine(machine), arch) << machine;
 }
 
 }  // namespace

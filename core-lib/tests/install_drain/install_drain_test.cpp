@@ -9,15 +9,14 @@
 #include "core/src/edition.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
+#include "engine_home.h"
 #include "platform/src/process.h"
-#include "test_support.h"
 
 namespace tessaly::install_drain {
 namespace {
 
 namespace stdfs = std::filesystem;
 using testing::read_file;
-using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_file;
 
@@ -232,10 +231,10 @@ TEST(InstallDrain, RouteReplies) {
 }
 
 TEST(InstallDrain, TheSupportFolderIsTheEditionsFolderUnderLocalAppData) {
-  TempDir data;
-  ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
-  ScopedEnv name("TESSALY_APP_NAME", "Something Else");
-  EXPECT_EQ(paths::support_folder(), data.path() / std::string(edition::current().display_name));
+  testing::EngineHome home;
+  home.env.app_name = "Something Else";
+  EXPECT_EQ(paths::support_folder(home.env),
+            home.path() / ".local/share" / std::string(edition::current().display_name));
 }
 
 }  // namespace

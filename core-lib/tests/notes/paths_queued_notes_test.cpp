@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core-lib/src/notes/queued_notes.h"
-#include "core-lib/src/paths/vault_cache.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/clock.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
-#include "platform/src/credentials.h"
 #include "test_support.h"
 
 namespace tessaly::notes {
@@ -112,17 +109,11 @@ TEST_F(QueuedNotes, AnUnreadableFileIsMovedAsideNotEmptied) {
 }
 
 TEST(SpokenAnswers, SettledWithTheQueueAndTheVaultFolder) {
-  testing::FakeHome home;
-  platform::set_key_file_for_testing(home.path() / "key");
-  services::config_service::invalidate_config_cache();
-  auto c = services::config_service::load_config();
-  c.tessaly_path = (home.path() / "Vault").string();
-  services::config_service::save_config(c);
-
+  testing::TempDir cache;
   std::optional<std::string> seen_vault;
   fs::path seen_queue;
   bool answer = settle_recording_answers(
-      "/rec/a.m4a", std::string("words"),
+      cache.path(), std::string("/home/ann/Vault"), "/rec/a.m4a", std::string("words"),
       [&](const fs::path& queue, const std::optional<std::string>& vault, const std::string& rec,
           const std::optional<std::string>& transcript) {
         seen_queue = queue;
@@ -132,21 +123,32 @@ TEST(SpokenAnswers, SettledWithTheQueueAndTheVaultFolder) {
         return false;
       });
   EXPECT_FALSE(answer);
-  EXPECT_EQ(seen_queue, paths::vault_cache_dir() / "spoken-answers.json");
-  EXPECT_EQ(seen_vault, c.tessaly_path);
+  EXPECT_EQ(seen_queue, cache / "spoken-answers.json");
+  EXPECT_EQ(seen_vault, "/home/ann/Vault");
 
   // A configuration that cannot be read still settles, without a vault folder.
-  write_file(services::config_service::config_path(), "{ broken");
-  services::config_service::invalidate_config_cache();
-  EXPECT_TRUE(settle_recording_answers("/rec/a.m4a", std::nullopt,
+  EXPECT_TRUE(settle_recording_answers(cache.path(), std::nullopt, "/rec/a.m4a", std::nullopt,
                                        [&](const fs::path&, const std::optional<std::string>& v,
                                            const std::string&, const std::optional<std::string>&) {
                                          seen_vault = v;
                                          return true;
                                        }));
   EXPECT_EQ(seen_vault, std::nullopt);
-  services::config_service::invalidate_config_cache();
-  platform::set_key_file_for_testing(std::nullopt);
+}
+
+// Each queue file has its own list, loaded once.
+TEST(QueuedNoteList, OneListPerFileLoadedOnFirstUse) {
+  testing::TempDir cache;
+  const fs::path first = queued_notes_path(cache / "one");
+  const fs::path second = queued_notes_path(cache / "two");
+  EXPECT_EQ(first, cache / "one/queued-notes.json");
+  write_file(first, R"([{"id":"n1"}])");
+  EXPECT_EQ(queued_notes_snapshot(first), std::vector<QueuedNote>{{R"({"id":"n1"})"}});
+  EXPECT_TRUE(queued_notes_snapshot(second).empty());
+  with_queued_notes(second, [](std::vector<QueuedNote>& notes) { notes.push_back({"{}"}); });
+  write_file(first, "[]");  // not read again
+  EXPECT_EQ(queued_notes_snapshot(first).size(), 1u);
+  EXPECT_EQ(queued_notes_snapshot(second).size(), 1u);
 }
 
 }  // namespace

@@ -1,14 +1,9 @@
-// Application name, support folder, the git probe and pipe draining.
-#include <fcntl.h>
+// The support folder and the git probe.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <thread>
 
 #include "core-lib/src/paths/app_name.h"
 #include "core/src/edition.h"
-#include "test_support.h"
+#include "engine_home.h"
 
 namespace tessaly::paths {
 namespace {
@@ -21,34 +16,13 @@ void write_program(const fs::path& p, const std::string& script) {
   fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-TEST(AppName, EnvironmentValueOrTheFallback) {
-  struct Row {
-    const char* value;
-    std::string expected;
-  };
-  for (const Row& row :
-       {Row{nullptr, "Tallowin"}, Row{"", "Tallowin"}, Row{"  Spaced  ", "  Spaced  "},
-        Row{"Mine", "Mine"}, Row{"bad\xff", "Tallowin"}}) {
-    SCOPED_TRACE(row.value ? row.value : "(unset)");
-    EXPECT_EQ(env_or(row.value, "Tallowin"), row.expected);
-  }
-  // Fixed for the process: a later change of the environment is not seen.
-  const std::string first = app_name();
-  testing::ScopedEnv later("TESSALY_APP_NAME", "Changed");
-  EXPECT_EQ(app_name(), first);
-}
-
 TEST(AppName, SupportFolderKeepsTheEditionNameAndNeedsALocalDataFolder) {
-  testing::FakeHome home;
-  testing::ScopedEnv name("TESSALY_APP_NAME", "Other");
-  EXPECT_EQ(support_folder(),
+  testing::EngineHome home;
+  home.env.app_name = "Other";
+  EXPECT_EQ(support_folder(home.env),
             home.path() / ".local/share" / std::string(edition::current().display_name));
-
-  testing::ScopedEnv no_home("HOME", std::nullopt);
-  testing::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
-  // The password entry may still give a home folder; when it does, the
-  // folder is under it, never relative.
-  if (auto folder = support_folder()) EXPECT_TRUE(folder->is_absolute());
+  home.env.local_app_data.reset();
+  EXPECT_EQ(support_folder(home.env), std::nullopt);
 }
 
 // A "git" planted in the working folder, or reachable through an empty or
@@ -80,26 +54,13 @@ TEST(GitProbe, TheVersionQueryMustSucceed) {
   EXPECT_EQ(probe_git((dir / "bad").string()), std::nullopt);
   EXPECT_EQ(probe_git((dir / "plain").string()), std::nullopt);
   EXPECT_EQ(probe_git((dir / "folder").string() + ":" + (dir / "good").string()), dir / "good/git");
-}
 
-TEST(DrainPipe, ReadsMoreThanAPipeHoldsToTheEnd) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const std::string payload(1 << 20, 'x');
-  std::thread writer([&] {
-    std::size_t done = 0;
-    while (done < payload.size()) {
-      ssize_t n = ::write(fds[1], payload.data() + done, payload.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fds[1]);
-  });
-  std::string got = drain_pipe(fds[0]);
-  writer.join();
-  EXPECT_EQ(got.size(), payload.size());
-  // The read end was closed by the drain.
-  EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1);
+  // git_program probes the context's PATH.
+  testing::EngineHome home;
+  home.env.path = (dir / "good").string();
+  EXPECT_EQ(git_program(home.env), dir / "good/git");
+  home.env.path = (dir / "bad").string();
+  EXPECT_EQ(git_program(home.env), std::nullopt);
 }
 
 }  // namespace

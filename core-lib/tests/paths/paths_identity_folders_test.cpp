@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core-lib/src/paths/identity_folders.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
-#include "platform/src/credentials.h"
 #include "test_support.h"
 
 namespace tessaly::paths {
@@ -13,7 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace cfg = models::config;
-namespace cs = services::config_service;
 
 cfg::AppConfig with_identity(const std::string& id) {
   cfg::AppConfig c;
@@ -106,31 +103,29 @@ TEST(IdentityFolder, KindFoldersOfTheIdentityAndThisComputer) {
   EXPECT_EQ(kind_dirs_for_processing(root.path(), "ann/local/pc", "pc", "media"), V{});
 }
 
-TEST(IdentityFolder, ProcessingFoldersFollowTheLoadedConfiguration) {
-  testing::FakeHome home;
-  platform::set_key_file_for_testing(home.path() / "key");
-  cs::invalidate_config_cache();
+TEST(IdentityFolder, ProcessingFoldersFollowTheGivenConfiguration) {
+  testing::TempDir home;
   const fs::path registry = home.path() / "Registry";
   fs::create_directories(registry / "ann/cloud/icloud/photos");
 
   log::Capture capture;
-  EXPECT_TRUE(photo_dirs_for_processing(registry).empty());
+  cfg::AppConfig c;
+  EXPECT_TRUE(photo_dirs_for_processing(c, registry).empty());
   EXPECT_EQ(capture
                 .find(spdlog::level::warn,
                       "No current identity set, cannot determine photo directories for processing")
                 .size(),
             1u);
-  EXPECT_TRUE(is_in_current_identity_folder(registry / "x/a.md", registry));
+  EXPECT_TRUE(is_in_current_identity_folder(c, registry / "x/a.md", registry));
 
-  auto c = with_identity("ann");
+  c = with_identity("ann");
   c.cloud_sources.push_back(cloud("ann", "icloud"));
-  cs::save_config(c);
-  EXPECT_EQ(current_identity_folder(), "ann/cloud/icloud");
-  EXPECT_EQ(photo_dirs_for_processing(registry),
+  EXPECT_EQ(current_identity_folder(c), "ann/cloud/icloud");
+  EXPECT_EQ(photo_dirs_for_processing(c, registry),
             std::vector<fs::path>{registry / "ann/cloud/icloud/photos"});
-  EXPECT_FALSE(is_in_current_identity_folder(registry / "bob/x.md", registry));
-  cs::invalidate_config_cache();
-  platform::set_key_file_for_testing(std::nullopt);
+  EXPECT_TRUE(voice_dirs_for_processing(c, registry).empty());
+  EXPECT_TRUE(media_dirs_for_processing(c, registry).empty());
+  EXPECT_FALSE(is_in_current_identity_folder(c, registry / "bob/x.md", registry));
 }
 
 TEST(ItemType, FromComponentsAndMediaType) {

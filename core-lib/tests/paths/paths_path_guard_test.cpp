@@ -2,8 +2,9 @@
 // (climbing out with "..", links, relative paths, private folders).
 #include <gtest/gtest.h>
 
+#include "core-lib/src/paths/folders.h"
 #include "core-lib/src/paths/path_guard.h"
-#include "test_support.h"
+#include "engine_home.h"
 
 namespace tessaly::paths {
 namespace {
@@ -91,16 +92,25 @@ class PathGuard : public ::testing::Test {
   GuardContext context(bool strict) const {
     return GuardContext{{vault_.string()}, home_.string(), strict, false};
   }
-  testing::TempDir dir_;
-  fs::path home_, vault_;
-};
-
-TEST_F(PathGuard, HostilePaths) {
   struct Row {
     std::string path;
     Verdict relaxed;  // someone is watching
     Verdict strict;   // nobody is
   };
+  // Each path judged with the vault as the root, with and without someone watching.
+  template <std::size_t N>
+  void expect_verdicts(const Row (&rows)[N]) const {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.path);
+      EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(false))), r.relaxed);
+      EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(true))), r.strict);
+    }
+  }
+  testing::TempDir dir_;
+  fs::path home_, vault_;
+};
+
+TEST_F(PathGuard, HostilePaths) {
   const std::string h = home_.string();
   const std::string v = vault_.string();
   const Row rows[] = {
@@ -137,11 +147,7 @@ TEST_F(PathGuard, HostilePaths) {
       {"/srv/x.PhotosLibrary/y", Verdict::private_folder, Verdict::unattended},
       {h + "/Music", Verdict::allowed, Verdict::unattended},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.path);
-    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(false))), r.relaxed);
-    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, context(true))), r.strict);
-  }
+  expect_verdicts(rows);
 }
 
 TEST_F(PathGuard, RefusalsQuoteThePathAsGiven) {
@@ -172,25 +178,112 @@ TEST_F(PathGuard, LinkedRootsAndLinkedPrivateFolders) {
             Verdict::private_folder);
 }
 
-TEST_F(PathGuard, RootsThatAllowNothingOrEverything) {
+// A root of the whole disk, or one that holds the private folders, allows
+// nothing.
+TEST_F(PathGuard, RootsThatWouldAllowEverythingAllowNothing) {
   GuardContext slash{{"/"}, home_.string(), true, false};
   EXPECT_EQ(verdict_of(refuse_protected_path("/srv/x", slash)), Verdict::unattended);
+  GuardContext no_home{{"/"}, std::nullopt, true, false};
+  EXPECT_EQ(verdict_of(refuse_protected_path("/srv/x", no_home)), Verdict::unattended);
   GuardContext drive{{"C:/"}, std::string("C:/Users/Ann"), true, true};
-  EXPECT_EQ(refuse_protected_path("D:/Music", drive).has_value(), true);
-  EXPECT_EQ(refuse_protected_path("c:\\Users\\Ann\\Documents", drive), std::nullopt);
+  EXPECT_EQ(verdict_of(refuse_protected_path("D:/Music", drive)), Verdict::unattended);
+  EXPECT_EQ(verdict_of(refuse_protected_path("c:\\Users\\Ann\\Documents", drive)),
+            Verdict::unattended);
+  drive.strict = false;
+  EXPECT_EQ(verdict_of(refuse_protected_path("c:\\Users\\Ann\\Documents", drive)),
+            Verdict::private_folder);
 }
 
-TEST(GuardContext, StrictWhileAnUnattendedSessionRuns) {
-  testing::FakeHome home;
-  {
-    testing::ScopedEnv unattended("KW_UNATTENDED_SESSION", "1");
-    EXPECT_TRUE(guard_context().strict);
+// A root that is, lies in or holds a private folder (a media folder set to
+// the home folder, say, or reached through a link to it) opens nothing: the
+// paths under it are judged as if it were not a root.
+TEST_F(PathGuard, RootsThatAreInOrHoldPrivateFoldersCountForNothing) {
+  fs::create_directory_symlink(home_, dir_ / "home-link");
+  struct Row {
+    std::string root;
+    std::string path;
+    Verdict relaxed;
+    Verdict strict;
+  };
+  const std::string h = home_.string();
+  const Row rows[] = {
+      {h, h + "/.ssh/id_ed25519", Verdict::private_folder, Verdict::unattended},
+      {h, h + "/Music/song.mp3", Verdict::allowed, Verdict::unattended},
+      {h + "/", h + "/Documents/taxes", Verdict::private_folder, Verdict::unattended},
+      {(dir_ / "home-link").string(), h + "/.ssh", Verdict::private_folder, Verdict::unattended},
+      {h + "/Documents", h + "/Documents/taxes", Verdict::private_folder, Verdict::unattended},
+      {h + "/Documents/taxes", h + "/Documents/taxes/x", Verdict::private_folder,
+       Verdict::unattended},
+      {h + "/.ssh", h + "/.ssh/id_ed25519", Verdict::private_folder, Verdict::unattended},
+      // A root beside the private folders still allows what it holds.
+      {h + "/Music", h + "/Music/song.mp3", Verdict::allowed, Verdict::allowed},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.root + " : " + r.path);
+    const GuardContext relaxed{{r.root}, h, false, false};
+    const GuardContext strict{{r.root}, h, true, false};
+    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, relaxed)), r.relaxed);
+    EXPECT_EQ(verdict_of(refuse_protected_path(r.path, strict)), r.strict);
   }
-  testing::ScopedEnv empty("KW_UNATTENDED_SESSION", "");
-  GuardContext ctx = guard_context();
+}
+
+// A name that is not UTF-8 is judged by its bytes: its lossy text names
+// nothing on disk and would hide where the link leads.
+TEST_F(PathGuard, LinksWhoseNamesAreNotUtf8AreFollowed) {
+  const fs::path odd = vault_ / "caf\xe9";  // Latin-1
+  fs::create_directory_symlink(home_ / ".ssh", odd);
+  fs::create_directories(vault_ / "r\xe9sum\xe9s");
+  EXPECT_EQ(verdict_of(refuse_protected_path(odd / "id_ed25519", context(false))),
+            Verdict::private_folder);
+  EXPECT_EQ(verdict_of(refuse_protected_path(odd / "id_ed25519", context(true))),
+            Verdict::unattended);
+  EXPECT_EQ(refuse_protected_path(vault_ / "r\xe9sum\xe9s/a.md", context(true)), std::nullopt);
+  // A root whose name is not UTF-8 holds its own paths, and no other.
+  const fs::path odd_root = dir_ / "v\xe9";
+  fs::create_directories(odd_root);
+  fs::create_directories(dir_ / "v\xe8");
+  const GuardContext ctx{{odd_root.native()}, home_.string(), true, false};
+  EXPECT_EQ(refuse_protected_path(odd_root / "x", ctx), std::nullopt);
+  EXPECT_EQ(verdict_of(refuse_protected_path(dir_ / "v\xe8/x", ctx)), Verdict::unattended);
+}
+
+// ".." is applied where the system applies it: after the links before it
+// are followed, and not only within the text.
+TEST_F(PathGuard, DotDotIsResolvedAfterTheLinksBeforeIt) {
+  fs::create_directory_symlink("../Documents", vault_ / "relative-docs");
+  fs::create_symlink(home_ / ".ssh/not-yet", vault_ / "dangling.md");
+  const std::string v = vault_.string();
+  const Row rows[] = {
+      {v + "/newdir/../docs/taxes", Verdict::private_folder, Verdict::unattended},
+      {v + "/a/b/../../docs", Verdict::private_folder, Verdict::unattended},
+      {v + "/newdir/../music/x", Verdict::allowed, Verdict::unattended},
+      {v + "/newdir/../Notes/a.md", Verdict::allowed, Verdict::allowed},
+      {v + "/relative-docs/taxes", Verdict::private_folder, Verdict::unattended},
+      {v + "/docs/../.ssh", Verdict::private_folder, Verdict::unattended},
+      {v + "/dangling.md", Verdict::private_folder, Verdict::unattended},
+      {v + "/newdir/../dangling.md", Verdict::private_folder, Verdict::unattended},
+  };
+  expect_verdicts(rows);
+}
+
+TEST(GuardContext, BuiltFromTheStartUpContextAndTheConfiguration) {
+  testing::EngineHome home;
+  models::config::AppConfig config;
+  config.tessaly_path = (home.path() / "Vault").string();
+  config.media_folders = std::vector<std::string>{(home.path() / "Music").string()};
+  home.env.unattended_session = true;
+  EXPECT_TRUE(guard_context(home.env, config, std::nullopt).strict);
+  home.env.unattended_session = false;
+  GuardContext ctx = guard_context(home.env, config, home.path() / "conf");
   EXPECT_FALSE(ctx.strict);
   EXPECT_EQ(ctx.home, home.path().string());
   EXPECT_FALSE(ctx.windows);
+  for (const fs::path& root : {home.path() / "Vault", home.path() / "Music", home.path() / "conf",
+                               home.path() / "tmp", paths::logs_dir(home.env)}) {
+    EXPECT_NE(std::find(ctx.roots.begin(), ctx.roots.end(), root.native()), ctx.roots.end())
+        << root;
+  }
+  EXPECT_EQ(refuse_protected_path(home.path() / "Vault/Notes/a.md", ctx), std::nullopt);
   // The private folders come from the home folder.
   auto folders = protected_folders(ctx);
   EXPECT_NE(std::find(folders.begin(), folders.end(), home.path().string() + "/Documents"),

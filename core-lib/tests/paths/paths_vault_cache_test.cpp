@@ -4,16 +4,14 @@
 
 #include "core-lib/src/paths/folders.h"
 #include "core-lib/src/paths/vault_cache.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
-#include "platform/src/credentials.h"
-#include "test_support.h"
+#include "engine_home.h"
 
 namespace tessaly::paths {
 namespace {
 
 namespace fs = std::filesystem;
-namespace cs = services::config_service;
+using models::config::AppConfig;
 using testing::read_file;
 using testing::write_file;
 
@@ -46,62 +44,54 @@ TEST(VaultCacheKey, Table) {
 
 class VaultCache : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::set_key_file_for_testing(home_.path() / "key");
-    cs::invalidate_config_cache();
-    reset_legacy_index_move_for_tests();
-  }
-  void TearDown() override {
-    cs::invalidate_config_cache();
-    reset_legacy_index_move_for_tests();
-    platform::set_key_file_for_testing(std::nullopt);
-  }
+  void SetUp() override { reset_legacy_index_move_for_tests(); }
+  void TearDown() override { reset_legacy_index_move_for_tests(); }
   void configure(const fs::path& vault, std::optional<std::string> registry = std::nullopt) {
-    auto c = cs::load_config();
-    c.tessaly_path = vault.string();
-    c.registry_path_override = std::move(registry);
-    cs::save_config(c);
+    config_.tessaly_path = vault.string();
+    config_.registry_path_override = std::move(registry);
   }
-  fs::path vaults() const { return cache_dir() / "vaults"; }
+  fs::path cache() const { return cache_dir(home_.env); }
+  fs::path vaults() const { return cache() / "vaults"; }
+  fs::path vault_cache() const { return vault_cache_dir(home_.env, config_); }
 
-  testing::FakeHome home_;
+  testing::EngineHome home_;
+  AppConfig config_;
 };
 
 TEST_F(VaultCache, KeyedOnTheRegistryFoldersParent) {
   const fs::path vault = home_.path() / "Vault";
   configure(vault);
   const fs::path expected = vaults() / vault_cache_key(vault.string(), false);
-  EXPECT_EQ(vault_cache_dir(), expected);
+  EXPECT_EQ(vault_cache(), expected);
   EXPECT_TRUE(fs::is_directory(expected));
-  EXPECT_EQ(agent_cwd_dir(), expected / "agent-cwd");
+  EXPECT_EQ(agent_cwd_dir(home_.env, config_), expected / "agent-cwd");
   EXPECT_TRUE(fs::is_directory(expected / "agent-cwd"));
 
   // Another spelling of the same folder shares the cache folder.
   configure(vault.string() + "/");
-  EXPECT_EQ(vault_cache_dir(), expected);
+  EXPECT_EQ(vault_cache(), expected);
 
   // A registry folder elsewhere moves the key to its parent.
   configure(vault, (home_.path() / "Index/Registry/").string());
-  EXPECT_EQ(vault_cache_dir(),
-            vaults() / vault_cache_key((home_.path() / "Index").string(), false));
+  EXPECT_EQ(vault_cache(), vaults() / vault_cache_key((home_.path() / "Index").string(), false));
 }
 
 TEST_F(VaultCache, WithoutAVaultTheSharedCacheFolderIsUsed) {
   configure("");
   log::Capture capture;
-  EXPECT_EQ(vault_cache_dir(), cache_dir());
-  EXPECT_TRUE(fs::is_directory(cache_dir()));
+  EXPECT_EQ(vault_cache(), cache());
+  EXPECT_TRUE(fs::is_directory(cache()));
   EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST_F(VaultCache, WithoutAVaultAConfigFolderGetsItsOwnKey) {
   const fs::path config_dir = home_.path() / "second-engine";
-  testing::ScopedEnv kw("KW_CONFIG_DIR", config_dir.string());
+  home_.env.config_dir = config_dir;
   configure("");
   log::Capture capture;
   const fs::path expected = vaults() / vault_cache_key(config_dir.string(), false);
-  EXPECT_EQ(vault_cache_dir(), expected);
-  EXPECT_EQ(vault_cache_dir(), expected);
+  EXPECT_EQ(vault_cache(), expected);
+  EXPECT_EQ(vault_cache(), expected);
   EXPECT_TRUE(fs::is_directory(expected));
   // Logged on every call.
   EXPECT_EQ(capture
@@ -111,11 +101,16 @@ TEST_F(VaultCache, WithoutAVaultAConfigFolderGetsItsOwnKey) {
             2u);
 }
 
-TEST_F(VaultCache, AnUnreadableConfigurationCountsAsNoVault) {
-  configure(home_.path() / "Vault");
-  write_file(cs::config_path(), "{ not json");
-  cs::invalidate_config_cache();
-  EXPECT_EQ(vault_cache_dir(), cache_dir());
+// Two configuration folders whose names are not UTF-8 and differ only
+// there keep two cache folders.
+TEST_F(VaultCache, ConfigFoldersThatAreNotUtf8AreKeyedOnTheirBytes) {
+  configure("");
+  home_.env.config_dir = home_.path() / "caf\xe9";
+  const fs::path first = vault_cache();
+  home_.env.config_dir = home_.path() / "caf\xe8";
+  const fs::path second = vault_cache();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first, vaults() / vault_cache_key((home_.path() / "caf\xe9").native(), false));
 }
 
 TEST_F(VaultCache, AFolderThatCannotBeMadeIsLoggedAndStillReturned) {
@@ -124,29 +119,29 @@ TEST_F(VaultCache, AFolderThatCannotBeMadeIsLoggedAndStillReturned) {
   const fs::path expected = vaults() / vault_cache_key(vault.string(), false);
   write_file(expected, "a file where the folder belongs");
   log::Capture capture;
-  EXPECT_EQ(vault_cache_dir(), expected);
+  EXPECT_EQ(vault_cache(), expected);
   EXPECT_EQ(capture.find(spdlog::level::warn, "could not create the vault cache dir").size(), 1u);
 }
 
 TEST_F(VaultCache, TheOlderSharedIndexMovesOnceIntoTheFirstVault) {
-  write_file(cache_dir() / "registry_index.sqlite", "db");
-  write_file(cache_dir() / "registry_index.sqlite-wal", "wal");
+  write_file(cache() / "registry_index.sqlite", "db");
+  write_file(cache() / "registry_index.sqlite-wal", "wal");
   const fs::path first = home_.path() / "First";
   configure(first);
   log::Capture capture;
-  const fs::path dir = vault_cache_dir();
+  const fs::path dir = vault_cache();
   EXPECT_EQ(read_file(dir / "registry_index.sqlite"), "db");
   EXPECT_EQ(read_file(dir / "registry_index.sqlite-wal"), "wal");
   EXPECT_FALSE(fs::exists(dir / "registry_index.sqlite-shm"));
-  EXPECT_FALSE(fs::exists(cache_dir() / "registry_index.sqlite"));
+  EXPECT_FALSE(fs::exists(cache() / "registry_index.sqlite"));
   EXPECT_EQ(capture.find(spdlog::level::info, "Migrated ").size(), 2u);
 
   // Once per process: a new shared index is left alone, even for another vault.
-  write_file(cache_dir() / "registry_index.sqlite", "newer");
+  write_file(cache() / "registry_index.sqlite", "newer");
   configure(home_.path() / "Second");
-  const fs::path second = vault_cache_dir();
+  const fs::path second = vault_cache();
   EXPECT_FALSE(fs::exists(second / "registry_index.sqlite"));
-  EXPECT_EQ(read_file(cache_dir() / "registry_index.sqlite"), "newer");
+  EXPECT_EQ(read_file(cache() / "registry_index.sqlite"), "newer");
 }
 
 TEST_F(VaultCache, TheIndexMoveKeepsAnIndexTheVaultAlreadyHas) {
@@ -154,14 +149,14 @@ TEST_F(VaultCache, TheIndexMoveKeepsAnIndexTheVaultAlreadyHas) {
   const fs::path vault = home_.path() / "vault-cache";
   write_file(shared / "registry_index.sqlite", "old");
   write_file(vault / "registry_index.sqlite", "current");
-  migrate_legacy_index(shared, vault);
+  migrate_legacy_index(home_.env, shared, vault);
   EXPECT_EQ(read_file(vault / "registry_index.sqlite"), "current");
   EXPECT_EQ(read_file(shared / "registry_index.sqlite"), "old");
 
   // Nothing moves while a config folder is named.
   fs::remove(vault / "registry_index.sqlite");
-  testing::ScopedEnv kw("KW_CONFIG_DIR", (home_.path() / "cfg").string());
-  migrate_legacy_index(shared, vault);
+  home_.env.config_dir = home_.path() / "cfg";
+  migrate_legacy_index(home_.env, shared, vault);
   EXPECT_FALSE(fs::exists(vault / "registry_index.sqlite"));
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core-lib/src/studio_restart/plan.h"
-#include "test_support.h"
+#include "engine_home.h"
 
 namespace tessaly::studio_restart {
 namespace {
@@ -174,8 +174,9 @@ TEST(StudioRestart, StudiosFolderByEdition) {
 }
 
 TEST(StudioRestart, EngineSourcesPlanNothingUntilEveryNeighbourIsWired) {
-  testing::FakeHome home;
-  const PlannerSources s = engine_planner_sources();
+  testing::EngineHome home;
+  services::config_service::ConfigStore store(home.env);
+  const PlannerSources s = engine_planner_sources(home.env, store);
   ASSERT_TRUE(s.load_config);
   EXPECT_TRUE(s.load_config().has_value()) << "defaults when config.json is missing";
   ASSERT_TRUE(s.install_pending);

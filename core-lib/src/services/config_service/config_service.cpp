@@ -1,11 +1,12 @@
 #include "core-lib/src/services/config_service/config_service.h"
 
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <sstream>
+#include <tuple>
 
 #include "core-lib/src/services/config_service/media_folders.h"
 #include "core/src/edition.h"
@@ -17,9 +18,9 @@
 #include "core/src/quote.h"
 #include "core/src/serial/enum_table.h"
 #include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "platform/src/file_io.h"
 #include "platform/src/file_lock.h"
-#include "platform/src/folders.h"
 #include "platform/src/system.h"
 
 namespace tessaly::services::config_service {
@@ -31,43 +32,6 @@ namespace {
 
 auto logger() {
   return log::get("tessaly::services::config_service");
-}
-
-// What identifies one version of config.json. Linux file times are only as
-// fine as the kernel's clock tick, so two writes in one tick can share a
-// time; every write of ours renames a new file into place, so the inode
-// tells them apart. A missing file has a key no real file can have.
-struct FileKey {
-  bool missing = true;
-  std::int64_t mtime_ns = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t device = 0;
-
-  bool operator==(const FileKey&) const = default;
-};
-
-FileKey file_key(const fs::path& p) {
-  auto info = platform::file_info(p);
-  if (!info) return FileKey{};
-  return FileKey{false, info->mtime_ns, info->inode, info->device};
-}
-
-struct Cache {
-  std::shared_mutex mu;
-  std::optional<AppConfig> record;  // guarded by mu
-  FileKey key;                      // guarded by mu
-};
-
-Cache& cache() {
-  static Cache c;
-  return c;
-}
-
-// Serialises read-modify-write within the process; the lock file does it
-// across processes.
-std::mutex& update_mutex() {
-  static std::mutex m;
-  return m;
 }
 
 std::string read_whole_file(const fs::path& p) {
@@ -87,8 +51,96 @@ AppConfig read_and_parse(const fs::path& p) {
                       [&] { return models::config::parse_app_config(text); });
 }
 
+fs::path lock_path(const fs::path& config) {
+  fs::path p = config;
+  p += ".lock";
+  return p;
+}
+
+// The folder as named, without "." and ".." components or a trailing separator,
+// so that "<vault>/.tessaly/" is recognised as an edition's folder as
+// "<vault>/.tessaly" is. Lexical only: the folder may not exist.
+fs::path normalised_folder(const fs::path& dir) {
+  fs::path out = dir.lexically_normal();
+  if (!out.has_filename() && out.has_relative_path()) out = out.parent_path();
+  return out;
+}
+
+// How the repair log line names this machine's processor family.
+std::string arch_name(std::string_view machine) {
+  if (auto arch = host_arch_of_machine(machine)) {
+    return std::string(serial::display_name(*arch));
+  }
+  return machine.empty() ? std::string("unknown processor") : std::string(machine);
+}
+
+}  // namespace
+
+ConfigStore::ConfigStore(const Environment& env) : env_(env) {}
+
+// Linux file times are only as fine as the kernel's clock tick, so two
+// writes in one tick can share a time; every write of ours renames a new
+// file into place, so the inode tells them apart. A missing file has a
+// version no real file can have.
+ConfigStore::FileVersion ConfigStore::file_version(const fs::path& p) {
+  auto info = platform::file_info(p);
+  if (!info) return FileVersion{};
+  return FileVersion{false, info->mtime_ns, info->inode, info->device};
+}
+
+fs::path ConfigStore::config_path() const {
+  const auto& ed = edition::current();
+  if (env_.config_dir) {
+    fs::path dir = normalised_folder(*env_.config_dir);
+    std::error_code ec;
+    (void)fs::status(dir, ec);
+    if (ec && dir.has_parent_path() && models::config::is_edition_config_dir_name(dir)) {
+      fs::path sibling = dir.parent_path() / std::string(ed.dot_folder);
+      std::error_code sec;
+      if (fs::is_directory(sibling, sec)) {
+        logger()->info(
+            "KW_CONFIG_DIR names {}, which is gone; following the vault config directory rename "
+            "to {}",
+            quoted_form(dir), quoted_form(sibling));
+        dir = sibling;
+      }
+    }
+    std::error_code cec;
+    fs::create_directories(dir, cec);
+    if (cec) {
+      throw Error("Failed to create KW_CONFIG_DIR config directory",
+                  std::system_error(cec, quoted_form(dir)));
+    }
+    return dir / "config.json";
+  }
+  if (!env_.roaming_app_data) throw Error("Could not determine config directory");
+  std::string app_name;
+  for (char ch : ed.display_name) {
+    if (ch != ' ') app_name += ch;
+  }
+  fs::path app_dir = *env_.roaming_app_data / app_name;
+  std::error_code ec;
+  fs::create_directories(app_dir, ec);
+  if (ec)
+    throw Error("Failed to create config directory", std::system_error(ec, quoted_form(app_dir)));
+  return app_dir / "config.json";
+}
+
+AppConfig ConfigStore::defaults_for(const fs::path& path) const {
+  AppConfig result = models::config::default_app_config();
+  const fs::path dir = path.parent_path();
+  if (env_.config_dir && models::config::is_edition_config_dir_name(dir) && dir.has_parent_path()) {
+    logger()->info("Config file not found; deriving vault root from KW_CONFIG_DIR: {}",
+                   dir.parent_path().string());
+    result.tessaly_path = dir.parent_path().string();
+  } else {
+    logger()->info("Config file not found, using defaults");
+  }
+  return result;
+}
+
 // The three repairs of settings that older versions wrote. True when any applied.
-bool repair(AppConfig& c) {
+bool ConfigStore::repair(AppConfig& c) const {
   using serial::display_name;
   bool changed = false;
   if (c.use_local_claude && c.claude_backend == ClaudeBackend::Anthropic) {
@@ -108,162 +160,110 @@ bool repair(AppConfig& c) {
         "claude_backend=ollama_local paired with {}, which runs on Ollama's cloud, and no local "
         "model in the matrix is viable on this hardware ({} GB, {}) \u2014 clearing it rather than "
         "running a cloud model under the local choice. The engine check will say so.",
-        quoted_form(c.claude_ollama_model), platform::total_ram_gb(), "Intel");
+        quoted_form(c.claude_ollama_model), platform::total_ram_gb(), arch_name(env_.machine));
     c.claude_ollama_model.clear();
     changed = true;
   }
   return changed;
 }
 
-fs::path lock_path(const fs::path& config) {
-  fs::path p = config;
-  p += ".lock";
-  return p;
+std::pair<AppConfig, bool> ConfigStore::read_repaired(const fs::path& path) const {
+  AppConfig c = read_and_parse(path);
+  const bool repaired = repair(c);
+  return {std::move(c), repaired};
 }
 
-void store(const AppConfig& c, const FileKey& key) {
-  auto& ca = cache();
-  std::unique_lock lock(ca.mu);
-  ca.record = c;
-  ca.key = key;
+void ConfigStore::remember(const AppConfig& c, const FileVersion& version) {
+  std::unique_lock lock(cache_mu_);
+  record_ = c;
+  version_ = version;
 }
 
-}  // namespace
-
-fs::path config_path() {
-  const auto& ed = edition::current();
-  if (const char* env = std::getenv("KW_CONFIG_DIR")) {
-    fs::path dir(env);
-    std::error_code ec;
-    (void)fs::status(dir, ec);
-    if (ec && dir.has_parent_path() && models::config::is_edition_config_dir_name(dir)) {
-      fs::path sibling = dir.parent_path() / std::string(ed.dot_folder);
-      std::error_code sec;
-      if (fs::is_directory(sibling, sec)) {
-        logger()->info(
-            "KW_CONFIG_DIR names {}, which is gone; following the vault config directory rename "
-            "to {}",
-            quoted_form(dir), quoted_form(sibling));
-        dir = sibling;
-      }
-    }
-    if (!dir.empty()) {
-      std::error_code cec;
-      fs::create_directories(dir, cec);
-      if (cec) {
-        throw Error("Failed to create KW_CONFIG_DIR config directory",
-                    std::system_error(cec, quoted_form(dir)));
-      }
-    }
-    return dir / "config.json";
-  }
-  auto roaming = platform::roaming_app_data_dir();
-  if (!roaming) throw Error("Could not determine config directory");
-  std::string app_name;
-  for (char ch : ed.display_name) {
-    if (ch != ' ') app_name += ch;
-  }
-  fs::path app_dir = *roaming / app_name;
-  std::error_code ec;
-  if (!fs::is_regular_file(app_dir / "config.json", ec)) {
-    if (const char* profile = std::getenv("USERPROFILE"); profile && *profile) {
-      fs::path legacy = fs::path(profile) / std::string(ed.display_name) /
-                        std::string(ed.dot_folder) / "config.json";
-      if (fs::is_regular_file(legacy, ec)) return legacy;
-    }
-  }
-  fs::create_directories(app_dir, ec);
-  if (ec)
-    throw Error("Failed to create config directory", std::system_error(ec, quoted_form(app_dir)));
-  return app_dir / "config.json";
-}
-
-AppConfig load_config() {
-  fs::path path = config_path();
-  FileKey key = file_key(path);
+AppConfig ConfigStore::load() {
+  const fs::path path = config_path();
+  const FileVersion version = file_version(path);
   {
-    auto& ca = cache();
-    std::shared_lock lock(ca.mu);
-    if (ca.record && (key.missing || key == ca.key)) return *ca.record;
+    std::shared_lock lock(cache_mu_);
+    if (record_ && (version.missing || version == version_)) return *record_;
   }
-  path = config_path();
   AppConfig result;
-  if (file_key(path).missing) {
-    fs::path dir = path.parent_path();
-    if (std::getenv("KW_CONFIG_DIR") && models::config::is_edition_config_dir_name(dir) &&
-        dir.has_parent_path()) {
-      logger()->info("Config file not found; deriving vault root from KW_CONFIG_DIR: {}",
-                     dir.parent_path().string());
-      result = models::config::default_app_config();
-      result.tessaly_path = dir.parent_path().string();
-    } else {
-      logger()->info("Config file not found, using defaults");
-      result = models::config::default_app_config();
-    }
+  if (version.missing) {
+    result = defaults_for(path);
   } else {
-    result = read_and_parse(path);
-    if (repair(result)) {
+    bool repaired = false;
+    std::tie(result, repaired) = read_repaired(path);
+    if (repaired) {
       // Persist the repairs unless someone changed the file meanwhile: then
-      // the next load reads their version and repairs that.
+      // the next load reads their version and repairs that. An update under
+      // way in this process (on this thread or another) writes a repaired
+      // record itself, so it is not waited for: waiting here, inside an
+      // update's own read, would wait for ourselves.
       try {
-        std::lock_guard in_process(update_mutex());
-        platform::FileLock across(lock_path(path));
-        if (file_key(path) == key) write_config_file(result);
+        std::unique_lock in_process(update_mu_, std::try_to_lock);
+        if (in_process) {
+          platform::FileLock across(lock_path(path));
+          if (file_version(path) == version) write_to(path, result);
+        }
       } catch (const std::exception& e) {
         logger()->warn("Failed to persist config migration: {}", e.what());
       }
     }
     logger()->debug("Loaded config from {}", quoted_form(path));
   }
-  store(result, key);
+  remember(result, version);
   return result;
 }
 
-void write_config_file(const AppConfig& config) {
-  fs::path path = config_path();
+void ConfigStore::write_to(const fs::path& path, const AppConfig& config) const {
   std::string text = with_context("Failed to serialize config",
                                   [&] { return models::config::serialize_app_config(config, 2); });
   with_context("Failed to write config file", [&] { tessaly::fs::write_file_atomic(path, text); });
   logger()->info("Config saved to {}", quoted_form(path));
 }
 
-void save_config(const AppConfig& config) {
-  write_config_file(config);
-  store(config, file_key(config_path()));
+void ConfigStore::write_file(const AppConfig& config) const {
+  write_to(config_path(), config);
 }
 
-AppConfig update_config(const std::function<void(AppConfig&)>& change) {
-  std::lock_guard in_process(update_mutex());
-  fs::path path = config_path();
+void ConfigStore::save(const AppConfig& config) {
+  const fs::path path = config_path();
+  write_to(path, config);
+  remember(config, file_version(path));
+}
+
+AppConfig ConfigStore::update(const std::function<void(AppConfig&)>& change) {
+  std::lock_guard in_process(update_mu_);
+  const fs::path path = config_path();
   platform::FileLock across(lock_path(path));
-  AppConfig c;
-  if (file_key(path).missing) {
-    invalidate_config_cache();
-    c = load_config();
-  } else {
-    c = read_and_parse(path);
-    repair(c);
-  }
+  if (before_update_read_) before_update_read_();
+  // Read here, under the locks already held; the locks are never taken again
+  // below, whatever the file turns out to hold.
+  AppConfig c = file_version(path).missing ? defaults_for(path) : read_repaired(path).first;
   change(c);
-  write_config_file(c);
-  store(c, file_key(path));
+  write_to(path, c);
+  remember(c, file_version(path));
   return c;
 }
 
-void invalidate_config_cache() {
-  auto& ca = cache();
-  std::unique_lock lock(ca.mu);
-  ca.record.reset();
+void ConfigStore::invalidate() {
+  std::unique_lock lock(cache_mu_);
+  record_.reset();
 }
 
-std::vector<std::string> current_media_folders() {
-  AppConfig c;
+void ConfigStore::set_before_update_read_for_testing(std::function<void()> hook) {
+  before_update_read_ = std::move(hook);
+}
+
+AppConfig load_or_defaults(ConfigStore& store) {
   try {
-    c = load_config();
+    return store.load();
   } catch (const std::exception&) {
-    c = models::config::default_app_config();
+    return models::config::default_app_config();
   }
-  return effective_media_folders(c.media_folders);
+}
+
+std::vector<std::string> current_media_folders(ConfigStore& store) {
+  return effective_media_folders(load_or_defaults(store).media_folders, store.environment().home);
 }
 
 ClaudeBackend claude_backend_from_legacy(bool use_local_claude, std::string_view model) {
@@ -272,10 +272,8 @@ ClaudeBackend claude_backend_from_legacy(bool use_local_claude, std::string_view
 }
 
 bool is_cloud_model(std::string_view model) {
-  // Trim Unicode white space the simple way: ASCII blanks and U+00A0 cover the names we see.
-  auto is_blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
-  while (!model.empty() && is_blank(model.front())) model.remove_prefix(1);
-  while (!model.empty() && is_blank(model.back())) model.remove_suffix(1);
+  // Names pasted from web pages arrive with no-break and other Unicode spaces.
+  model = text::trim_white_space(model);
   auto colon = model.find(':');
   if (colon == std::string_view::npos) return false;
   std::string tag;
@@ -304,17 +302,29 @@ bool is_custom_vlm_model(std::string_view model) {
   return lower != "openbmb/minicpm-v4.5" && lower != "openbmb/minicpm-o4.5";
 }
 
-std::optional<std::string> active_identity_id() {
+std::optional<models::config::HostArch> host_arch_of_machine(std::string_view machine) {
+  using models::config::HostArch;
+  if (machine == "x86_64" || machine == "amd64" || machine == "i386" || machine == "i486" ||
+      machine == "i586" || machine == "i686") {
+    return HostArch::Intel;
+  }
+  if (machine == "aarch64" || machine == "arm64") {
+    return HostArch::AppleSilicon;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> active_identity_id(ConfigStore& store) {
   try {
-    return load_config().active_identity_id;
+    return store.load().active_identity_id;
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
-std::optional<std::pair<std::string, fs::path>> active_identity_demo_root() {
+std::optional<std::pair<std::string, fs::path>> active_identity_demo_root(ConfigStore& store) {
   try {
-    AppConfig c = load_config();
+    AppConfig c = store.load();
     const auto* id = models::config::active_identity(c);
     if (!id || !id->demo_dataset_root) return std::nullopt;
     return std::make_pair(id->id, fs::path(*id->demo_dataset_root));
@@ -323,9 +333,9 @@ std::optional<std::pair<std::string, fs::path>> active_identity_demo_root() {
   }
 }
 
-AgentHarnessKind configured_agent_engine() {
+AgentHarnessKind configured_agent_engine(ConfigStore& store) {
   try {
-    return load_config().agent_harness;
+    return store.load().agent_harness;
   } catch (const std::exception&) {
     return AgentHarnessKind::Claude;
   }

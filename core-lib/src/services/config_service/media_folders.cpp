@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "platform/src/folders.h"
-
 namespace tessaly::services::config_service {
 
 namespace fs = std::filesystem;
@@ -18,9 +16,8 @@ bool is_folder(const fs::path& p) {
 
 }  // namespace
 
-std::vector<std::string> default_media_folders() {
+std::vector<std::string> default_media_folders(const std::optional<fs::path>& home) {
   std::vector<std::string> out;
-  auto home = platform::home_dir();
   if (!home) return out;
   const fs::path pictures = *home / "Pictures";
   const fs::path documents = *home / "Documents";
@@ -48,8 +45,9 @@ std::vector<std::string> default_media_folders() {
 }
 
 std::vector<std::string> effective_media_folders(
-    const std::optional<std::vector<std::string>>& configured) {
-  std::vector<std::string> out = configured ? *configured : default_media_folders();
+    const std::optional<std::vector<std::string>>& configured,
+    const std::optional<fs::path>& home) {
+  std::vector<std::string> out = configured ? *configured : default_media_folders(home);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

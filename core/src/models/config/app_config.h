@@ -1,6 +1,7 @@
 // AppConfig: the engine's whole configuration for the one vault it serves,
 // stored as one JSON object in config.json. Every part takes its own copy
-// through load_config and changes the stored record through save_config.
+// from the engine's configuration store (ConfigStore::load) and changes the
+// stored record through the store's save or update.
 #pragma once
 
 #include <cstdint>

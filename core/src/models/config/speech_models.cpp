@@ -6,7 +6,6 @@
 
 #include "core/src/error.h"
 #include "core/src/log.h"
-#include "platform/src/folders.h"
 
 namespace tessaly::models::config {
 
@@ -32,8 +31,7 @@ void check_name(std::string_view name) {
 
 }  // namespace
 
-fs::path models_dir() {
-  auto local = platform::local_app_data_dir();
+fs::path models_dir(const std::optional<fs::path>& local) {
   if (!local) throw Error("Could not find local data directory");
   fs::path dir = *local / "Nomarin" / "models";
   fs::path older = *local / "Tessaly" / "models";
@@ -60,9 +58,9 @@ std::string whisper_model_file_name(std::string_view name) {
   return fmt::format("ggml-{}.bin", name);
 }
 
-fs::path whisper_model_path(std::string_view name) {
+fs::path whisper_model_path(const std::optional<fs::path>& local_data, std::string_view name) {
   auto file = whisper_model_file_name(name);
-  return models_dir() / file;
+  return models_dir(local_data) / file;
 }
 
 std::string whisper_model_url(std::string_view name) {
@@ -85,8 +83,8 @@ std::optional<std::uint64_t> expected_model_size(std::string_view name) {
   return std::nullopt;
 }
 
-bool whisper_model_ready(std::string_view name) {
-  fs::path path = whisper_model_path(name);
+bool whisper_model_ready(const std::optional<fs::path>& local_data, std::string_view name) {
+  fs::path path = whisper_model_path(local_data, name);
   std::error_code ec;
   if (!fs::exists(path, ec)) return false;
   if (fs::exists(download_marker_path(path), ec)) {

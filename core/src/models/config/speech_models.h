@@ -13,17 +13,21 @@
 
 namespace tessaly::models::config {
 
-// The models folder (created when missing; an older models folder is moved
-// into place first). Throws tessaly::Error.
-std::filesystem::path models_dir();
+// The models folder under the local application-data folder (the start-up
+// context's local_app_data), created when missing; an older models folder is
+// moved into place first. Throws tessaly::Error, also without a local data
+// folder.
+std::filesystem::path models_dir(const std::optional<std::filesystem::path>& local_data);
 
 // "ggml-<name>.bin". A name holding "/" or "\" is refused (tessaly::Error).
 std::string whisper_model_file_name(std::string_view name);
-std::filesystem::path whisper_model_path(std::string_view name);
+std::filesystem::path whisper_model_path(const std::optional<std::filesystem::path>& local_data,
+                                         std::string_view name);
 std::string whisper_model_url(std::string_view name);
 // True when the model file is present and complete; false when missing, still
 // downloading (its marker exists) or too small.
-bool whisper_model_ready(std::string_view name);
+bool whisper_model_ready(const std::optional<std::filesystem::path>& local_data,
+                         std::string_view name);
 std::optional<std::uint64_t> expected_model_size(std::string_view name);
 
 // The marker a download keeps beside an incomplete file: the name + ".downloading".
