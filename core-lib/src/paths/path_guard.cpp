@@ -1,5 +1,6 @@
 #include "core-lib/src/paths/path_guard.h"
 
+#include <algorithm>
 #include <deque>
 #include <system_error>
 #include <type_traits>
@@ -266,18 +267,26 @@ std::optional<std::string> refuse_protected_path(const fs::path& path, const Gua
     if (real && *real != private_folders[i]) private_folders.push_back(std::move(*real));
   }
 
-  // A root that is, lies in or holds a private folder would open that
-  // folder to agents (a media folder set to the home folder would open
-  // ~/.ssh): it counts for nothing, and the paths under it are judged like
-  // any other. The root of the file system never counts either.
+  // A root the person set up counts even when it is or lies in a private
+  // folder: naming it as a source is how a private folder is opened. A root
+  // that holds private folders (a media folder set to the home folder)
+  // counts for the rest of what it holds, never for those folders: ~/.ssh
+  // stays closed. The root of the file system never counts.
   std::vector<std::string> roots;
   for (const auto& root : ctx.roots) {
     auto r = resolved_form(root, ctx.windows);
-    if (!r || *r == "/") continue;
-    if (within_any(*r, private_folders) || contains_any(*r, private_folders)) continue;
-    roots.push_back(std::move(*r));
+    if (r && *r != "/") roots.push_back(std::move(*r));
   }
-  if (within_any(*target, roots)) return std::nullopt;
+  auto opened_by = [&](const std::string& root) {
+    if (!path_is_within(*target, root)) return false;
+    for (const auto& folder : private_folders) {
+      if (folder != root && path_is_within(folder, root) && path_is_within(*target, folder)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (std::any_of(roots.begin(), roots.end(), opened_by)) return std::nullopt;
 
   if (ctx.strict) {
     return "Refused: `" + text +

@@ -1,10 +1,10 @@
 // The tool path guard: whether an agent may use a path it names (to read,
 // walk or export). Paths inside the allowed roots pass; while an agent works
 // unattended everything else is refused; otherwise only the person's private
-// folders are. A root that is, lies in or holds a private folder allows
-// nothing: a media folder set to the home folder must not open ~/.ssh, so
-// the paths under such a root are judged like any outside path. Refusals
-// are texts for the agent.
+// folders are. A root that is or lies in a private folder opens it (the
+// person set it up as a source); a root that holds private folders opens
+// the rest of what it holds but never those folders: a media folder set to
+// the home folder must not open ~/.ssh. Refusals are texts for the agent.
 //
 // Links are resolved before deciding, component by component as the system
 // resolves them (a ".." steps out of where a link led, not out of the
@@ -26,8 +26,8 @@
 namespace tessaly::paths {
 
 struct GuardContext {
-  // Paths (bytes) under which every path may be used, unless the root is,
-  // lies in or holds a private folder.
+  // Paths (bytes) under which every path may be used, except inside the
+  // private folders a root holds.
   std::vector<std::string> roots;
   std::optional<std::string> home;  // the person's home folder
   bool strict = false;              // an agent session runs with nobody watching

@@ -197,7 +197,7 @@ TEST_F(PathGuard, RootsThatWouldAllowEverythingAllowNothing) {
 // A root that is, lies in or holds a private folder (a media folder set to
 // the home folder, say, or reached through a link to it) opens nothing: the
 // paths under it are judged as if it were not a root.
-TEST_F(PathGuard, RootsThatAreInOrHoldPrivateFoldersCountForNothing) {
+TEST_F(PathGuard, RootsOpenPrivateFoldersTheyAreInButNotThoseTheyHold) {
   fs::create_directory_symlink(home_, dir_ / "home-link");
   struct Row {
     std::string root;
@@ -208,13 +208,16 @@ TEST_F(PathGuard, RootsThatAreInOrHoldPrivateFoldersCountForNothing) {
   const std::string h = home_.string();
   const Row rows[] = {
       {h, h + "/.ssh/id_ed25519", Verdict::private_folder, Verdict::unattended},
-      {h, h + "/Music/song.mp3", Verdict::allowed, Verdict::unattended},
+      {h, h + "/Music/song.mp3", Verdict::allowed, Verdict::allowed},
       {h + "/", h + "/Documents/taxes", Verdict::private_folder, Verdict::unattended},
       {(dir_ / "home-link").string(), h + "/.ssh", Verdict::private_folder, Verdict::unattended},
-      {h + "/Documents", h + "/Documents/taxes", Verdict::private_folder, Verdict::unattended},
-      {h + "/Documents/taxes", h + "/Documents/taxes/x", Verdict::private_folder,
+      {h, h + "/Pictures/2024/a.jpg", Verdict::private_folder, Verdict::unattended},
+      // A root that is or lies in a private folder is the person opening it.
+      {h + "/Documents", h + "/Documents/taxes", Verdict::allowed, Verdict::allowed},
+      {h + "/Documents/taxes", h + "/Documents/taxes/x", Verdict::allowed, Verdict::allowed},
+      {h + "/Documents/taxes", h + "/Documents/other", Verdict::private_folder,
        Verdict::unattended},
-      {h + "/.ssh", h + "/.ssh/id_ed25519", Verdict::private_folder, Verdict::unattended},
+      {h + "/Pictures", h + "/Pictures/2024/a.jpg", Verdict::allowed, Verdict::allowed},
       // A root beside the private folders still allows what it holds.
       {h + "/Music", h + "/Music/song.mp3", Verdict::allowed, Verdict::allowed},
   };
