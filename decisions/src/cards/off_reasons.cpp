@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "core/src/text/white_space.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -28,7 +28,7 @@ std::string_view off_reason_word(OffReason reason) {
 }
 
 std::optional<OffReason> parse_off_reason(std::string_view word) {
-  word = frontmatter::trim_unicode(word);
+  word = text::trim_white_space(word);
   for (const auto& [reason, w] : kWords) {
     if (w == word) return reason;
   }

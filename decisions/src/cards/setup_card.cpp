@@ -1,14 +1,14 @@
 #include "decisions/src/cards/setup_card.h"
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::cards {
 namespace {
 
-using frontmatter::trim_unicode;
+using text::trim_white_space;
 
 struct Heading {
   std::size_t line_start;
@@ -26,8 +26,8 @@ std::optional<Heading> last_answer_heading(std::string_view note) {
     std::size_t nl = note.find('\n', pos);
     std::size_t end = nl == std::string_view::npos ? note.size() : nl;
     std::string_view line = note.substr(pos, end - pos);
-    if (line.size() >= 9 && i18n::equals_ascii_nocase(line.substr(0, 9), "## answer") &&
-        frontmatter::trim_unicode_end(line.substr(9)).empty()) {
+    if (line.size() >= 9 && text::equals_ascii_nocase(line.substr(0, 9), "## answer") &&
+        text::trim_white_space_end(line.substr(9)).empty()) {
       found = Heading{pos, end};
     }
     if (nl == std::string_view::npos) break;
@@ -62,7 +62,7 @@ std::optional<std::string> unlink_answer_clip(std::string_view card) {
 
 std::optional<std::string> answer_setup_card(std::string_view card, std::string_view words,
                                              std::string_view answered_at) {
-  std::string_view said = trim_unicode(words);
+  std::string_view said = trim_white_space(words);
   if (said.empty()) return std::nullopt;
   auto unlinked = unlink_answer_clip(card);
   if (!unlinked) return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<std::string> answer_setup_card(std::string_view card, std::string_
       return note->substr(0, heading->line_end) + "\n\n" + combined + "\n";
     }
     // An answered card that lost its heading still keeps the new words.
-    std::string out(frontmatter::trim_unicode_end(*note));
+    std::string out(text::trim_white_space_end(*note));
     return out + "\n\n## Answer\n\n" + combined + "\n";
   }
 
@@ -88,7 +88,7 @@ std::optional<std::string> answer_setup_card(std::string_view card, std::string_
                                             {"answered_at", card_field_value(answered_at)},
                                             {"answered_by", "user"}});
   if (!answered) return std::nullopt;
-  std::string out(frontmatter::trim_unicode_end(*answered));
+  std::string out(text::trim_white_space_end(*answered));
   out += "\n\n## Answer\n\n";
   out += said;
   out += '\n';
@@ -105,9 +105,9 @@ std::optional<std::string> setup_card_answer_text(std::string_view card) {
     std::size_t nl = card.find('\n', start);
     std::string_view line = card.substr(start, nl == std::string_view::npos ? nl : nl - start);
     pos = nl;
-    if (trim_unicode(line) == "---") break;
+    if (trim_white_space(line) == "---") break;
     if (line.size() < 7 || !line.starts_with("status:")) continue;
-    std::string_view value = trim_unicode(line.substr(7));
+    std::string_view value = trim_white_space(line.substr(7));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
@@ -117,14 +117,14 @@ std::optional<std::string> setup_card_answer_text(std::string_view card) {
   if (!answered) return std::nullopt;
   auto heading = last_answer_heading(card);
   if (!heading || heading->line_end >= card.size()) return std::nullopt;
-  std::string_view text = trim_unicode(card.substr(heading->line_end + 1));
+  std::string_view text = trim_white_space(card.substr(heading->line_end + 1));
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }
 
 std::string merge_answers(std::optional<std::string_view> earlier, std::string_view added) {
-  std::string_view before = earlier ? trim_unicode(*earlier) : std::string_view();
-  std::string_view now = trim_unicode(added);
+  std::string_view before = earlier ? trim_white_space(*earlier) : std::string_view();
+  std::string_view now = trim_white_space(added);
   if (before.empty()) return std::string(now);
   if (now.empty()) return std::string(before);
   return std::string(before) + "\n\n" + std::string(now);

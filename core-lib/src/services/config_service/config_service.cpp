@@ -16,6 +16,7 @@
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
 #include "core/src/serial/enum_table.h"
+#include "core/src/text/letter_case.h"
 #include "core/src/text/utf8.h"
 #include "platform/src/file_io.h"
 #include "platform/src/file_lock.h"
@@ -299,8 +300,7 @@ bool is_custom_vlm_model(std::string_view model) {
   while (model.size() >= kLatest.size() && model.substr(model.size() - kLatest.size()) == kLatest) {
     model.remove_suffix(kLatest.size());
   }
-  std::string lower;
-  for (char ch : model) lower += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+  const std::string lower = text::ascii_lower(model);
   return lower != "openbmb/minicpm-v4.5" && lower != "openbmb/minicpm-o4.5";
 }
 
