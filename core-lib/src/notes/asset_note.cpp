@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/quote.h"
 #include "core/src/serial/yaml.h"
 #include "core/src/text/line_ends.h"
@@ -125,7 +125,7 @@ void rewrite_frontmatter_in_place(const std::filesystem::path& path,
   out += yaml_over(record, *old_yaml);
   out += "---";
   out += note.substr(after);
-  fs::write_file_atomic(path, out);
+  files::write_file_atomic(path, out);
 }
 
 FrontmatterValue read_frontmatter_value(std::string_view text) {

@@ -6,7 +6,7 @@
 
 #include "core-lib/src/notes/asset_note.h"
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/models/asset/record_lock.h"
 
@@ -59,7 +59,7 @@ Outcome requeue_one(const std::string& path) {
   record.status = AssetStatus::Pending;
   record.visual_status = VisualStatus::Pending;
   try {
-    fs::write_file_atomic(path, render_frontmatter_note(record, parts.body));
+    files::write_file_atomic(path, render_frontmatter_note(record, parts.body));
   } catch (const std::exception& e) {
     log->warn("Caption requeue: could not rewrite {}: {}", path, describe(e));
     return Outcome::io_failed;

@@ -10,7 +10,7 @@
 #include "core-lib/src/services/config_service/media_folders.h"
 #include "core/src/edition.h"
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/models/config/features.h"
 #include "core/src/models/config/vault_folders.h"
@@ -224,7 +224,7 @@ void write_config_file(const AppConfig& config) {
   fs::path path = config_path();
   std::string text = with_context("Failed to serialize config",
                                   [&] { return models::config::serialize_app_config(config, 2); });
-  with_context("Failed to write config file", [&] { tessaly::fs::write_file_atomic(path, text); });
+  with_context("Failed to write config file", [&] { files::write_file_atomic(path, text); });
   logger()->info("Config saved to {}", quoted_form(path));
 }
 
