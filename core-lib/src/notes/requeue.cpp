@@ -9,6 +9,7 @@
 #include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/models/asset/record_lock.h"
+#include "core/src/quote.h"
 
 namespace tessaly::notes {
 namespace {
@@ -27,8 +28,8 @@ std::vector<std::string> stalled_notes(const std::filesystem::path& index_path) 
     while (query.executeStep()) paths.push_back(query.getColumn(0).getString());
     return paths;
   } catch (const std::exception& e) {
-    throw Error(
-        "Failed to list stalled captions in the registry index \"" + index_path.string() + "\"", e);
+    throw Error("Failed to list stalled captions in the registry index " + quoted_form(index_path),
+                e);
   }
 }
 
@@ -42,7 +43,7 @@ Outcome requeue_one(const std::string& path) {
   } catch (const Error& e) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return Outcome::skipped;  // gone: nothing to do
-    log->warn("Caption requeue: could not read {}: {}", path, e.chain());
+    log->warn("Caption requeue: could not read {}: {}", quoted_form(path), e.chain());
     return Outcome::io_failed;
   }
   models::asset::AssetFrontmatter record;
@@ -51,7 +52,7 @@ Outcome requeue_one(const std::string& path) {
     record = read_note_transcription(text);
     parts = extract_frontmatter(text);
   } catch (const Error& e) {
-    log->info("Caption requeue: skipped {}: {}", path, e.chain());
+    log->info("Caption requeue: skipped {}: {}", quoted_form(path), e.chain());
     return Outcome::skipped;
   }
   if (record.lock && !models::asset::check_record_lock(record)) return Outcome::skipped;
@@ -61,7 +62,7 @@ Outcome requeue_one(const std::string& path) {
   try {
     files::write_file_atomic(path, render_frontmatter_note(record, parts.body));
   } catch (const std::exception& e) {
-    log->warn("Caption requeue: could not rewrite {}: {}", path, describe(e));
+    log->warn("Caption requeue: could not rewrite {}: {}", quoted_form(path), describe(e));
     return Outcome::io_failed;
   }
   return Outcome::requeued;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core-lib/src/paths/path_text.h"
 #include "core/src/edition.h"
+#include "core/src/text/utf8.h"
 #include "platform/src/file_io.h"
 #include "platform/src/folders.h"
 #include "platform/src/process.h"
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {}  // namespace
 
 std::string env_or(const char* value, std::string_view fallback) {
-  if (value != nullptr && *value != '\0' && is_valid_utf8(value)) return value;
+  if (value != nullptr && *value != '\0' && text::is_valid_utf8(value)) return value;
   return std::string(fallback);
 }
 

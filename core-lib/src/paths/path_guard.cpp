@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "core-lib/src/paths/folders.h"
-#include "core-lib/src/paths/path_text.h"
 #include "core-lib/src/paths/vault_cache.h"
 #include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/models/config/vault_folders.h"
+#include "core/src/quote.h"
 #include "core/src/text/letter_case.h"
 
 namespace tessaly::paths {

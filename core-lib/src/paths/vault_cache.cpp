@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "core-lib/src/paths/folders.h"
-#include "core-lib/src/paths/path_text.h"
 #include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::paths {
 namespace fs = std::filesystem;
@@ -110,7 +110,7 @@ fs::path vault_cache_dir() {
       "vault root unresolved for KW_CONFIG_DIR={}; keying the cache                  on the "
       "config directory rather than sharing the primary's",
       quoted_form(config_dir));
-  fs::path dir = cache / "vaults" / vault_cache_key(lossy_utf8(config_dir), kWindowsKeys);
+  fs::path dir = cache / "vaults" / vault_cache_key(text::lossy_utf8(config_dir), kWindowsKeys);
   create_quietly(dir);
   return dir;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core-lib/src/paths/path_text.h"
+#include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
 
 namespace tessaly::photos {
@@ -76,7 +76,7 @@ std::vector<std::string> xmp_person_names(std::string_view bytes) {
   const std::size_t length = end != std::string_view::npos
                                  ? end - start
                                  : std::min(kMaxXmpPacketBytes, bytes.size() - start);
-  const std::string text = paths::lossy_utf8(bytes.substr(start, length));
+  const std::string text = text::lossy_utf8(bytes.substr(start, length));
 
   for (const std::string_view tag : kNameTags) {
     for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/src/log.h"
+#include "core/src/quote.h"
 #include "platform/src/credentials.h"
 #include "test_support.h"
 
@@ -56,11 +57,11 @@ TEST_F(ConfigService, MissingFileInAVaultFolderDerivesTheVaultRoot) {
   EXPECT_EQ(c.tessaly_path, vault_.string());
   EXPECT_TRUE(fs::is_directory(file.parent_path()));
   EXPECT_FALSE(fs::exists(file));  // nothing is written
-  EXPECT_EQ(
-      capture
-          .find(spdlog::level::info, "deriving vault root from KW_CONFIG_DIR: " + vault_.string())
-          .size(),
-      1u);
+  EXPECT_EQ(capture
+                .find(spdlog::level::info,
+                      "deriving vault root from KW_CONFIG_DIR: " + quoted_form(vault_))
+                .size(),
+            1u);
 }
 
 TEST_F(ConfigService, PathFollowsTheEditionFolderAndItsFallbacks) {

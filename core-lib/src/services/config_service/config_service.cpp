@@ -194,7 +194,7 @@ AppConfig load_config() {
     if (std::getenv("KW_CONFIG_DIR") && models::config::is_edition_config_dir_name(dir) &&
         dir.has_parent_path()) {
       logger()->info("Config file not found; deriving vault root from KW_CONFIG_DIR: {}",
-                     dir.parent_path().string());
+                     quoted_form(dir.parent_path()));
       result = models::config::default_app_config();
       result.tessaly_path = dir.parent_path().string();
     } else {
