@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/text/utf8.h"
+
 namespace tessaly {
 
 std::string quoted_form(std::string_view s) {
@@ -36,6 +38,10 @@ std::string quoted_form(std::string_view s) {
   }
   out += '"';
   return out;
+}
+
+std::string lossy_text(const std::filesystem::path& p) {
+  return text::lossy_utf8(p.native());
 }
 
 }  // namespace tessaly

@@ -1,4 +1,4 @@
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "core/src/error.h"
+#include "core/src/quote.h"
 #include "platform/src/fault_injection.h"
 #include "test_support.h"
 
-namespace tessaly::fs {
+namespace tessaly::files {
 namespace {
 namespace stdfs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -35,6 +37,19 @@ mode_t mode_of(const stdfs::path& p) {
   return st.st_mode & 07777;
 }
 
+std::vector<stdfs::path> folder_entries(const stdfs::path& dir) {
+  std::vector<stdfs::path> out;
+  for (const auto& e : stdfs::directory_iterator(dir)) out.push_back(e.path().filename());
+  return out;
+}
+
+// Options whose rename pauses are recorded in `pauses` instead of slept.
+AtomicWriteOptions recording(std::vector<std::chrono::milliseconds>& pauses) {
+  AtomicWriteOptions o;
+  o.retry.pause = [&pauses](std::chrono::milliseconds d) { pauses.push_back(d); };
+  return o;
+}
+
 TEST(AtomicWrite, CreatesAndReplacesContent) {
   TempDir dir;
   auto target = dir / "config.json";
@@ -44,7 +59,7 @@ TEST(AtomicWrite, CreatesAndReplacesContent) {
   EXPECT_EQ(read_file(target), "second, longer than the first");
   write_file_atomic(target, "");
   EXPECT_EQ(stdfs::file_size(target), 0u);
-  EXPECT_TRUE(temporaries(dir.path()).empty());
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<stdfs::path>{"config.json"});
 }
 
 TEST(AtomicWrite, CreatesMissingFolders) {
@@ -125,30 +140,138 @@ TEST(AtomicWrite, ConcurrentWritersNeverTearTheFile) {
 }
 
 TEST(AtomicWrite, FailedStepKeepsOldContentAndLeavesNoTemporary) {
+  using Step = AtomicWriteError::Step;
   struct Case {
     const char* operation;
     int error;
+    int count;  // how many calls fail
+    Step step;
+    std::vector<std::chrono::milliseconds> pauses;
   };
-  const Case cases[] = {{"create", EACCES}, {"write", ENOSPC}, {"fsync", EIO}, {"rename", EBUSY}};
+  const Case cases[] = {
+      {"create", EACCES, 1, Step::Write, {}},
+      {"write", ENOSPC, 1, Step::Write, {}},
+      {"fsync", EIO, 1, Step::Write, {}},
+      // A rename that fails for good is not retried; a refused one is, until
+      // the attempts run out.
+      {"rename", EIO, 1, Step::Rename, {}},
+      {"rename", EXDEV, 1, Step::Rename, {}},
+      {"rename", EBUSY, 5, Step::Rename, {60ms, 120ms, 180ms, 240ms}},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + std::strerror(c.error));
     platform::faults::ClearOnExit disarm;
     TempDir dir;
     auto target = dir / "notes.md";
     write_file(target, "old content");
-    platform::faults::fail_next(c.operation, c.error);
+    std::vector<std::chrono::milliseconds> pauses;
+    platform::faults::fail_next(c.operation, c.error, c.count);
     try {
-      write_file_atomic(target, "new content");
-      ADD_FAILURE() << c.operation << ": no error";
-    } catch (const Error& e) {
+      write_file_atomic(target, "new content", recording(pauses));
+      ADD_FAILURE() << "no error";
+    } catch (const AtomicWriteError& e) {
+      EXPECT_EQ(e.step(), c.step);
       EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
       EXPECT_NE(e.chain().find(std::strerror(c.error)), std::string::npos) << e.chain();
     }
-    EXPECT_EQ(read_file(target), "old content") << c.operation;
-    EXPECT_TRUE(temporaries(dir.path()).empty()) << c.operation;
+    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(read_file(target), "old content");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<stdfs::path>{"notes.md"});
     // The next write goes through: nothing was left half done.
     write_file_atomic(target, "new content");
-    EXPECT_EQ(read_file(target), "new content") << c.operation;
+    EXPECT_EQ(read_file(target), "new content");
   }
+}
+
+TEST(AtomicWrite, ErrorsShowTheExactBytesOfThePath) {
+  TempDir dir;
+  write_file(dir / "plain", "x");
+  const auto target = dir / "plain" / "line\nbreak \"1\".md";
+  try {
+    write_file_atomic(target, "x");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what, "Failed to write " + quoted_form(target));
+    EXPECT_NE(what.find("line\\nbreak \\\"1\\\".md\""), std::string::npos) << what;
+  }
+}
+
+// A target that another program holds for a while: its renames are refused.
+class AtomicWriteRetry : public ::testing::Test {
+ protected:
+  AtomicWriteRetry() { write_file(target_, "old"); }
+  platform::faults::ClearOnExit disarm_;
+  TempDir dir_;
+  stdfs::path target_ = dir_ / "data.json";
+  std::vector<std::chrono::milliseconds> pauses_;
+};
+
+TEST_F(AtomicWriteRetry, RefusedRenamesAreRetriedWithGrowingPauses) {
+  platform::faults::fail_next("rename", EACCES, 2);
+  write_file_atomic(target_, "new", recording(pauses_));
+  EXPECT_EQ(read_file(target_), "new");
+  EXPECT_EQ(pauses_, (std::vector<std::chrono::milliseconds>{60ms, 120ms}));
+  EXPECT_EQ(folder_entries(dir_.path()), std::vector<stdfs::path>{"data.json"});
+}
+
+TEST_F(AtomicWriteRetry, ATargetThatStaysHeldSaysHowOftenItWasTried) {
+  platform::faults::fail_next("rename", EACCES, 5);
+  try {
+    write_file_atomic(target_, "new", recording(pauses_));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    ASSERT_EQ(e.messages().size(), 3u) << e.chain();
+    EXPECT_EQ(e.messages()[1],
+              "could not replace \"" + target_.string() +
+                  "\" after 5 attempts \u2014 on Windows this is usually another process holding "
+                  "the file open (antivirus, a search indexer, a sync agent); the original is "
+                  "unchanged");
+    EXPECT_NE(e.chain().find("Permission denied"), std::string::npos) << e.chain();
+  }
+  EXPECT_EQ(pauses_.size(), 4u);
+  EXPECT_EQ(read_file(target_), "old");
+  EXPECT_EQ(folder_entries(dir_.path()), std::vector<stdfs::path>{"data.json"});
+}
+
+TEST_F(AtomicWriteRetry, OneAttemptGivesTheRefusalAsItIs) {
+  platform::faults::fail_next("rename", EACCES, 1);
+  AtomicWriteOptions once = recording(pauses_);
+  once.retry.attempts = 1;
+  try {
+    write_file_atomic(target_, "new", once);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.chain().find("attempts"), std::string::npos) << e.chain();
+  }
+  EXPECT_TRUE(pauses_.empty());
+  EXPECT_EQ(read_file(target_), "old");
+}
+
+TEST(AtomicWrite, UnchangedContentLeavesTheFileAlone) {
+  platform::faults::ClearOnExit disarm;
+  TempDir dir;
+  auto target = dir / "card.md";
+  write_file(target, "same");
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  // Any attempt to write would meet this failure.
+  platform::faults::fail_next("create", EIO);
+  EXPECT_FALSE(write_file_atomic_if_changed(target, "same"));
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  platform::faults::clear();
+
+  // A longer or shorter file, or one with a different byte, is rewritten.
+  for (const char* content : {"same but longer", "sam", "Same", ""}) {
+    EXPECT_TRUE(write_file_atomic_if_changed(target, content)) << content;
+    EXPECT_EQ(read_file(target), content);
+  }
+  EXPECT_FALSE(write_file_atomic_if_changed(target, ""));
+  EXPECT_TRUE(write_file_atomic_if_changed(dir / "new/dir/file.md", "fresh"));
+  EXPECT_EQ(read_file(dir / "new/dir/file.md"), "fresh");
 }
 
 TEST(AtomicWrite, FolderFlushFailureIsReportedAfterTheReplace) {
@@ -165,23 +288,33 @@ TEST(AtomicWrite, FolderFlushFailureIsReportedAfterTheReplace) {
 TEST(AtomicWrite, RealFailuresNameThePath) {
   TempDir dir;
   // A folder in the target's place: the rename cannot replace it.
+  // Trying again would not help, so there is no pause.
   auto folder_target = dir / "taken";
   stdfs::create_directory(folder_target);
+  std::vector<std::chrono::milliseconds> pauses;
   try {
-    write_file_atomic(folder_target, "x");
+    write_file_atomic(folder_target, "x", recording(pauses));
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(e.chain().find(folder_target.string()), std::string::npos) << e.chain();
     EXPECT_NE(e.chain().find(std::strerror(EISDIR)), std::string::npos) << e.chain();
   }
+  EXPECT_TRUE(pauses.empty());
   EXPECT_TRUE(stdfs::is_directory(folder_target));
   EXPECT_TRUE(temporaries(dir.path()).empty());
 
-  // A file where a parent folder should be.
+  // A file where a parent folder should be: refused before anything is written.
   write_file(dir / "plain", "x");
-  EXPECT_THROW(write_file_atomic(dir / "plain" / "child.md", "x"), Error);
+  try {
+    write_file_atomic(dir / "plain" / "child.md", "x");
+    ADD_FAILURE() << "no error";
+  } catch (const AtomicWriteError& e) {
+    EXPECT_EQ(e.step(), AtomicWriteError::Step::Prepare);
+    EXPECT_NE(e.chain().find("Failed to create the folder"), std::string::npos) << e.chain();
+  }
+  EXPECT_EQ(read_file(dir / "plain"), "x");
   EXPECT_THROW(write_file_atomic(dir / "sub/", "x"), Error);
 }
 
 }  // namespace
-}  // namespace tessaly::fs
+}  // namespace tessaly::files

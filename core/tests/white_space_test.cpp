@@ -1,43 +1,94 @@
 #include "core/src/text/white_space.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include "core/src/text/utf8.h"
 
 namespace tessaly::text {
 namespace {
 
-TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
+TEST(WhiteSpace, IsExactlyTheWhiteSpaceProperty) {
   struct Row {
-    std::string in;
-    std::string out;
+    char32_t c;
+    bool space;
   };
   const Row rows[] = {
-      {"", ""},
-      {" \t\r\n\v\f", ""},
-      {"  gpt-oss:20b-cloud\n", "gpt-oss:20b-cloud"},
-      {"\u00a0qwen3\u00a0", "qwen3"},        // no-break space
-      {"\u2000\u2005\u200a x \u2009", "x"},  // the U+2000 block
-      {"\u3000\u5927\u3000", "\u5927"},      // ideographic space
-      {"\ufeffmodel", "model"},              // byte-order mark
-      {"model\ufeff", "model"},
-      {"\u0085\u1680\u2028\u2029\u202f\u205fa\u202f", "a"},
-      {"a \u00a0 b", "a \u00a0 b"},        // inside stays
-      {"\u200bx\u200b", "\u200bx\u200b"},  // zero-width space is not space
-      {"\xa0x\xa0", "\xa0x\xa0"},          // a lone byte is not U+00A0
-      {"\xe3\x80", "\xe3\x80"},            // cut short
-      {"x\xe3\x80\x80", "x"},
-      {"\u00e9", "\u00e9"},
+      {U'\t', true},
+      {U'\n', true},
+      {U'\v', true},
+      {U'\f', true},
+      {U'\r', true},
+      {U' ', true},
+      {U'\u0085', true},
+      {U'\u00A0', true},
+      {U'\u1680', true},
+      {U'\u2000', true},
+      {U'\u2005', true},
+      {U'\u200A', true},
+      {U'\u2028', true},
+      {U'\u2029', true},
+      {U'\u202F', true},
+      {U'\u205F', true},
+      {U'\u3000', true},
+      // Look like space or break words, but are format characters.
+      {U'\u200B', false},
+      {U'\uFEFF', false},
+      {U'\u180E', false},
+      {U'\u2060', false},
+      {U'\u001F', false},
+      {U'a', false},
+      {kBadByte, false},
+      {kReplacementChar, false},
   };
-  for (const Row& r : rows) EXPECT_EQ(trim_white_space(r.in), r.out) << "in: " << r.in;
+  for (const auto& r : rows) {
+    EXPECT_EQ(is_white_space(r.c), r.space) << std::hex << static_cast<uint32_t>(r.c);
+  }
+  // And no character beyond the table: ICU's property data agrees everywhere.
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (is_white_space(c) != static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c)))) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c);
+    }
+  }
 }
 
-TEST(WhiteSpace, TheWhiteSpaceProperty) {
-  for (char32_t c : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F,
-                     0x205F, 0x3000}) {
-    EXPECT_TRUE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+TEST(WhiteSpace, TrimsUnicodeSpaceAndNothingElse) {
+  struct Row {
+    std::string_view in;
+    std::string_view start, end, both;
+  };
+  const Row rows[] = {
+      {"", "", "", ""},
+      {" \t\r\n", "", "", ""},
+      {"  a b  ", "a b  ", "  a b", "a b"},
+      {"\u00A0\u3000word\u2029\u0085", "word\u2029\u0085", "\u00A0\u3000word", "word"},
+      {"\u200Bword\uFEFF", "\u200Bword\uFEFF", "\u200Bword\uFEFF", "\u200Bword\uFEFF"},
+      // Ill-formed bytes are kept, even those that look like the end of a space.
+      {"\xA0 x \x80", "\xA0 x \x80", "\xA0 x \x80", "\xA0 x \x80"},
+      {" \xE3\x80 ", "\xE3\x80 ", " \xE3\x80", "\xE3\x80"},  // U+3000 cut short
+      {"\xC2 ", "\xC2 ", "\xC2", "\xC2"},
+      {"\x80\x80\x80\xA0", "\x80\x80\x80\xA0", "\x80\x80\x80\xA0", "\x80\x80\x80\xA0"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.in));
+    EXPECT_EQ(trim_white_space_start(r.in), r.start);
+    EXPECT_EQ(trim_white_space_end(r.in), r.end);
+    EXPECT_EQ(trim_white_space(r.in), r.both);
   }
-  for (char32_t c : {0x08, 0x0E, 0x1F, 0x41, 0x180E, 0x200B, 0x2060, 0xFEFF, 0x110000}) {
-    EXPECT_FALSE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
-  }
+}
+
+TEST(WhiteSpace, BlankLinesAndJoinedWords) {
+  EXPECT_TRUE(is_blank(""));
+  EXPECT_TRUE(is_blank(" \u00A0\t"));
+  EXPECT_FALSE(is_blank(" \u200B "));
+  EXPECT_TRUE(starts_with_white_space("\u2003x"));
+  EXPECT_FALSE(starts_with_white_space(""));
+  EXPECT_FALSE(starts_with_white_space("\xE2\x80"));  // U+2003 cut short
+
+  EXPECT_EQ(join_words(""), "");
+  EXPECT_EQ(join_words(" \t "), "");
+  EXPECT_EQ(join_words("  drop\u00A0\u00A0the \n note\u3000"), "drop the note");
+  EXPECT_EQ(join_words("a\u200Bb \xFF c"), "a\u200Bb \xFF c");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "core/src/text/line_ends.h"
 #include "decisions/src/frontmatter/split_patterns.h"
 
 namespace tessaly::decisions::frontmatter {
@@ -107,10 +108,7 @@ TEST(FrontmatterSplit, EdgeCases) {
 }
 
 TEST(FrontmatterSplit, ByteOrderMarkIsTheCallersToDrop) {
-  EXPECT_EQ(strip_bom("\xEF\xBB\xBF---\n"), "---\n");
-  EXPECT_EQ(strip_bom("\xEF\xBB"), "\xEF\xBB");
-  EXPECT_EQ(strip_bom("---"), "---");
-  EXPECT_EQ(hand_record(strip_bom("\xEF\xBB\xBF---\na: 1\n---\n")), "a: 1");
+  EXPECT_EQ(hand_record(text::strip_bom("\xEF\xBB\xBF---\na: 1\n---\n")), "a: 1");
 }
 
 TEST(FrontmatterSplit, AgreesWithTheRegularExpressionsOnGeneratedNotes) {

@@ -9,7 +9,6 @@
 
 #include "decisions/src/i18n/catalogue.h"
 #include "decisions/src/i18n/lookup.h"
-#include "decisions/src/i18n/unicode_case.h"
 
 namespace tessaly::decisions::i18n {
 namespace {
@@ -275,14 +274,6 @@ TEST(LocaleLookup, ShellTablesExistForEveryLanguage) {
   auto locales = catalogue_locales("shell");
   EXPECT_EQ(locales.size(), 24u);
   EXPECT_EQ(catalogue_locales("app").size(), 26u);
-}
-
-TEST(UnicodeCase, LowerCasesEveryScript) {
-  EXPECT_EQ(to_lower_unicode("Drop THE Note"), "drop the note");
-  EXPECT_EQ(to_lower_unicode("ÄRGER im BÜRO"), "ärger im büro");
-  EXPECT_EQ(to_lower_unicode("ΣΟΦΊΑ"), "σοφία");
-  EXPECT_EQ(to_lower_unicode("Пробовать"), "пробовать");
-  EXPECT_EQ(to_lower_unicode("İ"), "i\u0307");  // full mapping, not Turkish tailoring
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "core-lib/src/cards/card_lookups.h"
 
 #include "core-lib/src/notes/asset_note.h"
+#include "core/src/text/utf8.h"
 #include "decisions/src/cards/card_fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::cards {
 namespace {
@@ -13,12 +13,6 @@ std::optional<std::string> string_field(const serial::YamlValue& card, std::stri
   const serial::YamlValue* value = card.find(key);
   if (!value) return std::nullopt;
   return value->as_string();
-}
-
-std::string first_chars(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t k = 0; k < n && i < s.size(); ++k) decisions::frontmatter::decode_utf8(s, i);
-  return std::string(s.substr(0, i));
 }
 
 struct ReadCard {
@@ -53,8 +47,9 @@ std::optional<std::string> question_closed_at(const serial::YamlValue& card) {
 std::optional<std::string> answer_relay_message(const serial::YamlValue& card) {
   const std::string question = string_field(card, "question").value_or("");
   const std::string answer = string_field(card, "answer").value_or("");
-  return "[Answer received from the user] You asked: \"" + first_chars(question, kQuestionChars) +
-         "\" \u2014 they answered: \"" + answer +
+  return "[Answer received from the user] You asked: \"" +
+         std::string(text::utf8_prefix(question, kQuestionChars)) + "\" \u2014 they answered: \"" +
+         answer +
          "\". Continue the workflow using this answer (update the live UI as you go). Tell them "
          "the OUTCOME, not your intention: if something they asked for could not be done, say so "
          "on a new question card. A failure written only to a log file is never seen, and \"I'm "

@@ -3,33 +3,25 @@
 #include <algorithm>
 
 #include "core-lib/src/notes/asset_note.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/letters.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/unicode_case.h"
 
 namespace tessaly::cards {
 namespace {
 
-namespace dfm = decisions::frontmatter;
-using decisions::i18n::to_lower_unicode;
+using text::unicode_lower;
 
 constexpr auto kCoolDown = std::chrono::seconds(180);
 
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) dfm::decode_utf8(s, i);
-  return n;
-}
-
 bool alnum_before(std::string_view s, std::size_t at) {
-  if (at == 0) return false;
-  std::size_t start = at - 1;
-  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  return dfm::is_unicode_alnum(dfm::decode_utf8(s, start));
+  return at > 0 && text::is_letter_or_digit(text::decode_utf8_before_checked(s, at));
 }
 
 bool alnum_at(std::string_view s, std::size_t at) {
-  return at < s.size() && dfm::is_unicode_alnum(dfm::decode_utf8(s, at));
+  return at < s.size() && text::is_letter_or_digit(text::decode_utf8(s, at));
 }
 
 bool names_as_word(std::string_view lower_text, std::string_view lower_name) {
@@ -48,15 +40,15 @@ std::string relative_text(const std::filesystem::path& path, const std::filesyst
 
 std::vector<std::string> people_named_in_text(std::string_view text,
                                               const std::vector<PeopleEntry>& people) {
-  const std::string lower = to_lower_unicode(text);
+  const std::string lower = unicode_lower(text);
   std::vector<std::string> names;
   for (const auto& p : people) {
-    if (!p.name.empty() && names_as_word(lower, to_lower_unicode(p.name))) names.push_back(p.name);
+    if (!p.name.empty() && names_as_word(lower, unicode_lower(p.name))) names.push_back(p.name);
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   std::vector<std::string> lowered;
-  for (const auto& n : names) lowered.push_back(to_lower_unicode(n));
+  for (const auto& n : names) lowered.push_back(unicode_lower(n));
   std::vector<std::string> out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     bool inside_another = false;
@@ -76,19 +68,19 @@ std::optional<PeopleEntry> person_named_in_text(std::string_view text,
     auto it = std::find_if(people.begin(), people.end(),
                            [&](const PeopleEntry& p) { return p.name == names[0]; });
     if (it == people.end()) return std::nullopt;
-    if (people_named_in_text(decisions::i18n::join_words(text), {*it}).empty()) return std::nullopt;
+    if (people_named_in_text(text::join_words(text), {*it}).empty()) return std::nullopt;
     return *it;
   }
   if (!names.empty()) return std::nullopt;
-  const std::string lower = to_lower_unicode(text);
-  const std::size_t text_chars = char_count(text);
+  const std::string lower = unicode_lower(text);
+  const std::size_t text_chars = text::utf8_length(text);
   const PeopleEntry* best = nullptr;
   std::size_t best_len = 0;
   for (const auto& p : people) {
-    std::string_view alt = dfm::trim_unicode(p.alt_name);
-    const std::size_t len = char_count(alt);
-    if (len < 4 || lower.find(to_lower_unicode(alt)) == std::string::npos) continue;
-    if (char_count(p.alt_name) + 4 < text_chars) continue;
+    std::string_view alt = text::trim_white_space(p.alt_name);
+    const std::size_t len = text::utf8_length(alt);
+    if (len < 4 || lower.find(unicode_lower(alt)) == std::string::npos) continue;
+    if (text::utf8_length(p.alt_name) + 4 < text_chars) continue;
     if (len > best_len) {
       best = &p;
       best_len = len;

@@ -2,23 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/src/text/letter_case.h"
+
 namespace tessaly::http {
-namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string_view> Request::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (equal_ignoring_case(h.name, name)) return std::string_view(h.value);
+    if (text::equals_ascii_nocase(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }

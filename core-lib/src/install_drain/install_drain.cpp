@@ -10,7 +10,7 @@
 #include "core/src/clock.h"
 #include "core/src/edition.h"
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "platform/src/folders.h"
 #include "platform/src/process.h"
@@ -175,7 +175,7 @@ bool request_install_now(const std::optional<stdfs::path>& support) {
   if (!read_install_pending(*support, now)) return false;
   // Written whole under a temporary name and renamed into place, so the
   // installer never reads half a line.
-  tessaly::fs::write_file_atomic(*support / kInstallNowFile, "at " + std::to_string(now) + "\n");
+  files::write_file_atomic(*support / kInstallNowFile, "at " + std::to_string(now) + "\n");
   logger()->info("install-drain: Install now pressed; {} asks the installer to stop waiting",
                  kInstallNowFile);
   return true;

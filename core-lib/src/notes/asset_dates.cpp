@@ -8,6 +8,7 @@
 
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::notes {
 namespace {
@@ -69,7 +70,7 @@ std::optional<sys_seconds> parse_naive(std::string_view text, bool with_fraction
 // The first ten bytes when they end on a character boundary.
 std::optional<std::string_view> first_ten(std::string_view text) {
   if (text.size() < 10) return std::nullopt;
-  if (text.size() > 10 && (static_cast<unsigned char>(text[10]) & 0xC0) == 0x80) {
+  if (text.size() > 10 && text::is_utf8_continuation(text[10])) {
     return std::nullopt;
   }
   return text.substr(0, 10);

@@ -7,11 +7,12 @@
 #include <system_error>
 
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/quote.h"
 #include "core/src/serial/yaml.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/frontmatter/split_patterns.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::notes {
 namespace {
@@ -60,7 +61,7 @@ std::string yaml_over(const AssetFrontmatter& record, std::string_view old_yaml)
 }
 
 std::string lay_out(std::string_view yaml, std::string_view body) {
-  std::string_view trimmed = split::trim_unicode(body);
+  std::string_view trimmed = text::trim_white_space(body);
   std::string out;
   out.reserve(yaml.size() + trimmed.size() + 16);
   out += "---\n";
@@ -77,7 +78,7 @@ std::string lay_out(std::string_view yaml, std::string_view body) {
 }  // namespace
 
 AssetFrontmatter parse_asset_frontmatter(std::string_view text) {
-  auto yaml = split::match_frontmatter(split::strip_bom(text));
+  auto yaml = split::match_frontmatter(text::strip_bom(text));
   if (!yaml) throw Error(kNoFrontmatter);
   try {
     return models::asset::asset_frontmatter_from_yaml(*yaml);
@@ -87,7 +88,7 @@ AssetFrontmatter parse_asset_frontmatter(std::string_view text) {
 }
 
 NoteParts extract_frontmatter(std::string_view text) {
-  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  auto m = split::match_frontmatter_body(text::strip_bom(text));
   if (!m) throw Error(kNoFrontmatter);
   return NoteParts{std::string(m->frontmatter), std::string(m->body)};
 }
@@ -97,13 +98,13 @@ std::string render_frontmatter_note(const AssetFrontmatter& record, std::string_
 }
 
 std::string replace_note_frontmatter(std::string_view text, const AssetFrontmatter& record) {
-  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  auto m = split::match_frontmatter_body(text::strip_bom(text));
   if (!m) throw Error(kNoFrontmatter);
   return lay_out(yaml_over(record, m->frontmatter), m->body);
 }
 
 std::string replace_note_yaml(std::string_view text, std::string_view yaml) {
-  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  auto m = split::match_frontmatter_body(text::strip_bom(text));
   if (!m) throw Error(kNoFrontmatter);
   return lay_out(yaml, m->body);
 }
@@ -113,7 +114,7 @@ void rewrite_frontmatter_in_place(const std::filesystem::path& path,
   const std::string text = read_note_file(path);
   // The block as the record reader sees it, so what is replaced is exactly
   // what was read.
-  const std::string_view note = split::strip_bom(text);
+  const std::string_view note = text::strip_bom(text);
   auto old_yaml = split::match_frontmatter(note);
   if (!old_yaml) throw Error("Invalid markdown format");
   std::size_t after = static_cast<std::size_t>(old_yaml->data() - note.data()) + old_yaml->size();
@@ -124,12 +125,12 @@ void rewrite_frontmatter_in_place(const std::filesystem::path& path,
   out += yaml_over(record, *old_yaml);
   out += "---";
   out += note.substr(after);
-  fs::write_file_atomic(path, out);
+  files::write_file_atomic(path, out);
 }
 
 FrontmatterValue read_frontmatter_value(std::string_view text) {
   FrontmatterValue out{serial::YamlValue::mapping(), std::string()};
-  auto m = split::match_frontmatter_body(split::strip_bom(text));
+  auto m = split::match_frontmatter_body(text::strip_bom(text));
   if (!m) {
     out.body = std::string(text);
     return out;
@@ -150,7 +151,7 @@ std::optional<std::string> frontmatter_string_field(const serial::YamlValue& map
   if (!value) return std::nullopt;
   auto text = value->as_string();
   if (!text) return std::nullopt;
-  std::string_view trimmed = split::trim_unicode(*text);
+  std::string_view trimmed = text::trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

@@ -2,13 +2,14 @@
 
 #include "core-lib/src/notes/asset_note.h"
 #include "core/src/error.h"
+#include "core/src/text/line_ends.h"
 #include "decisions/src/frontmatter/split_patterns.h"
 
 namespace tessaly::notes {
 
 std::optional<RecordSplit> split_record(std::string_view text) {
   namespace split = decisions::frontmatter;
-  const std::string_view note = split::strip_bom(text);
+  const std::string_view note = text::strip_bom(text);
   auto yaml = split::match_frontmatter(note);
   if (!yaml) return std::nullopt;
   // The block ends before the line break of the closing line (its carriage

@@ -14,7 +14,7 @@
 
 #include "core/src/clock.h"
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/quote.h"
 
@@ -145,7 +145,7 @@ std::vector<QueuedNote> load_queued_notes(const fs::path& file, const RefreshQue
 void write_queued_notes(const fs::path& file, const std::vector<QueuedNote>& notes) {
   ordered_json doc = ordered_json::array();
   for (const auto& note : notes) doc.push_back(ordered_json::parse(note.json));
-  tessaly::fs::write_file_atomic(file, doc.dump(2));
+  files::write_file_atomic(file, doc.dump(2));
 }
 
 std::vector<QueuedNote> queued_notes_snapshot(const fs::path& file) {

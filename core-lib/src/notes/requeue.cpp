@@ -7,9 +7,10 @@
 #include "core-lib/src/notes/asset_note.h"
 #include "core-lib/src/notes/note_record.h"
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/models/asset/record_lock.h"
+#include "core/src/quote.h"
 
 namespace tessaly::notes {
 namespace {
@@ -28,8 +29,8 @@ std::vector<std::string> stalled_notes(const std::filesystem::path& index_path) 
     while (query.executeStep()) paths.push_back(query.getColumn(0).getString());
     return paths;
   } catch (const std::exception& e) {
-    throw Error(
-        "Failed to list stalled captions in the registry index \"" + index_path.string() + "\"", e);
+    throw Error("Failed to list stalled captions in the registry index " + quoted_form(index_path),
+                e);
   }
 }
 
@@ -43,7 +44,7 @@ Outcome requeue_one(const std::string& path) {
   } catch (const Error& e) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return Outcome::skipped;  // gone: nothing to do
-    log->warn("Caption requeue: could not read {}: {}", path, e.chain());
+    log->warn("Caption requeue: could not read {}: {}", quoted_form(path), e.chain());
     return Outcome::io_failed;
   }
   // One split gives both the record and the body, so a body is never cut
@@ -52,7 +53,7 @@ Outcome requeue_one(const std::string& path) {
   try {
     note = read_repaired_note(text);
   } catch (const Error& e) {
-    log->info("Caption requeue: skipped {}: {}", path, e.chain());
+    log->info("Caption requeue: skipped {}: {}", quoted_form(path), e.chain());
     return Outcome::skipped;
   }
   auto& record = note.record;
@@ -61,9 +62,9 @@ Outcome requeue_one(const std::string& path) {
   record.status = AssetStatus::Pending;
   record.visual_status = VisualStatus::Pending;
   try {
-    fs::write_file_atomic(path, render_frontmatter_note(record, note.rest));
+    files::write_file_atomic(path, render_frontmatter_note(record, note.rest));
   } catch (const std::exception& e) {
-    log->warn("Caption requeue: could not rewrite {}: {}", path, describe(e));
+    log->warn("Caption requeue: could not rewrite {}: {}", quoted_form(path), describe(e));
     return Outcome::io_failed;
   }
   return Outcome::requeued;

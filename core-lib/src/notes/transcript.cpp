@@ -1,7 +1,7 @@
 // Reading an asset note with the repairs that older notes need.
 #include "core-lib/src/notes/asset_note.h"
 #include "core-lib/src/notes/note_record.h"
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::notes {
 namespace {
@@ -21,7 +21,7 @@ std::optional<std::string> transcript_section(std::string_view body) {
     if (at == std::string_view::npos) continue;
     std::string_view rest = body.substr(at + heading.size());
     rest = rest.substr(0, rest.find("\n## "));
-    std::string_view text = decisions::frontmatter::trim_unicode(rest);
+    std::string_view text = text::trim_white_space(rest);
     if (text.empty() || text == kPlaceholders[0] || text == kPlaceholders[1]) continue;
     return std::string(text);
   }

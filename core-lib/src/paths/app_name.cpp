@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/src/edition.h"
+#include "core/src/text/utf8.h"
 #include "platform/src/file_io.h"
 #include "platform/src/process.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
+#include "core/src/text/letter_case.h"
 #include "platform/src/system.h"
 
 namespace tessaly::paths {
@@ -199,7 +200,7 @@ std::string device_name_slug(std::string_view host) {
     }
     if (pending_dash && !slug.empty()) slug += '-';
     pending_dash = false;
-    slug += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    slug += text::ascii_lower(c);
   }
   return slug.empty() ? "unknown-mac" : slug;
 }

@@ -7,6 +7,8 @@
 #include "core/src/clock.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::paths {
 namespace fs = std::filesystem;
@@ -106,15 +108,9 @@ fs::path dated_identity_media_note_path(const fs::path& root, std::string_view i
 std::string voice_memo_base_name(std::string_view time, std::string_view identifier) {
   const Utc t = utc_parts(read_time(time).value_or(clock().now()));
   // The first eight characters, not bytes: a UTF-8 sequence is never cut.
-  std::size_t end = 0;
-  for (int count = 0; count < 8 && end < identifier.size(); ++count) {
-    ++end;
-    while (end < identifier.size() && (static_cast<unsigned char>(identifier[end]) & 0xC0) == 0x80)
-      ++end;
-  }
-  std::string suffix(identifier.substr(0, end));
+  std::string suffix(text::utf8_prefix(identifier, 8));
   for (char& c : suffix) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = text::ascii_upper(c);
     if (c == '/' || c == '\\' || c == '\0') c = '_';
   }
   return fmt::format("{:04}{:02}{:02} {:02}{:02}{:02}-{}", t.year, t.month, t.day, t.hour, t.minute,

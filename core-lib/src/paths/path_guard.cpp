@@ -7,10 +7,10 @@
 #include <variant>
 
 #include "core-lib/src/paths/folders.h"
-#include "core-lib/src/paths/path_text.h"
 #include "core-lib/src/paths/vault_cache.h"
 #include "core/src/models/config/vault_folders.h"
-#include "decisions/src/i18n/unicode_case.h"
+#include "core/src/quote.h"
+#include "core/src/text/letter_case.h"
 
 namespace tessaly::paths {
 namespace fs = std::filesystem;
@@ -208,7 +208,7 @@ std::optional<std::string> normalize_guard_path(std::string_view text, bool wind
     if (i > 0) out += '/';
     out += kept[i];
   }
-  if (windows) out = decisions::i18n::to_lower_unicode(out);
+  if (windows) out = text::unicode_lower(out);
   return out;
 }
 
@@ -302,9 +302,7 @@ std::optional<std::string> refuse_protected_path(const fs::path& path, const Gua
       "` is one of the person's private folders (Documents, Desktop, Downloads, iCloud Drive, "
       "Photos, Mail, Messages and the like). The app does not look there unless the person set "
       "it up as a source. Ask them to add it as a source if they want it read.";
-  if (!ctx.windows &&
-      decisions::i18n::to_lower_unicode(lossy_utf8(*target)).find(".photoslibrary") !=
-          std::string::npos) {
+  if (!ctx.windows && text::unicode_lower(*target).find(".photoslibrary") != std::string::npos) {
     return private_message;
   }
   if (within_any(*target, private_folders)) return private_message;

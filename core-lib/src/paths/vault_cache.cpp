@@ -5,9 +5,11 @@
 #include <system_error>
 
 #include "core-lib/src/paths/folders.h"
+#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::paths {
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "core-lib/src/paths/path_text.h"
 #include "core-lib/src/paths/walks.h"
+#include "core/src/quote.h"
 #include "core/src/serial/yaml.h"
 
 namespace tessaly::paths {

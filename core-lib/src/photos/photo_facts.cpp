@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core-lib/src/paths/path_text.h"
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::photos {
 namespace {
 
-using decisions::frontmatter::trim_unicode;
+using text::trim_white_space;
 
 constexpr std::string_view kOpen = "<x:xmpmeta";
 constexpr std::string_view kClose = "</x:xmpmeta>";
@@ -76,14 +76,14 @@ std::vector<std::string> xmp_person_names(std::string_view bytes) {
   const std::size_t length = end != std::string_view::npos
                                  ? end - start
                                  : std::min(kMaxXmpPacketBytes, bytes.size() - start);
-  const std::string text = paths::lossy_utf8(bytes.substr(start, length));
+  const std::string text = text::lossy_utf8(bytes.substr(start, length));
 
   for (const std::string_view tag : kNameTags) {
     for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
       at += tag.size();
       const auto raw = value_after(text, at);
       if (!raw) continue;
-      const std::string_view trimmed = trim_unicode(*raw);
+      const std::string_view trimmed = trim_white_space(*raw);
       if (trimmed.empty()) continue;
       std::string name = decode_entities(trimmed);
       if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -95,7 +95,7 @@ std::vector<std::string> xmp_person_names(std::string_view bytes) {
 }
 
 std::optional<std::int64_t> parse_utc_offset(std::string_view text) {
-  const std::string_view s = trim_unicode(text);
+  const std::string_view s = trim_white_space(text);
   if (s.empty() || (s.front() != '+' && s.front() != '-')) return std::nullopt;
   const std::int64_t sign = s.front() == '+' ? 1 : -1;
   const std::string_view rest = s.substr(1);

@@ -8,7 +8,7 @@
 #include "core-lib/src/paths/app_name.h"
 #include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/clock.h"
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::studio_restart {
 namespace {
@@ -79,7 +79,7 @@ std::vector<StudioRestart> plan_studio_restarts(const PlannerSources& s) {
 
   const std::optional<AppConfig> config = s.load_config();
   if (!config) return {};
-  const std::string_view vault_text = decisions::frontmatter::trim_unicode(config->tessaly_path);
+  const std::string_view vault_text = text::trim_white_space(config->tessaly_path);
   if (vault_text.empty()) return {};
   const std::filesystem::path vault(config->tessaly_path);
 

@@ -11,6 +11,7 @@
 
 #include "core-lib/src/services/config_service/media_folders.h"
 #include "core/src/log.h"
+#include "core/src/quote.h"
 #include "engine_home.h"
 #include "platform/src/credentials.h"
 
@@ -58,11 +59,11 @@ TEST_F(ConfigService, MissingFileInAVaultFolderDerivesTheVaultRoot) {
   EXPECT_EQ(c.tessaly_path, vault_.string());
   EXPECT_TRUE(fs::is_directory(file.parent_path()));
   EXPECT_FALSE(fs::exists(file));  // nothing is written
-  EXPECT_EQ(
-      capture
-          .find(spdlog::level::info, "deriving vault root from KW_CONFIG_DIR: " + vault_.string())
-          .size(),
-      1u);
+  EXPECT_EQ(capture
+                .find(spdlog::level::info,
+                      "deriving vault root from KW_CONFIG_DIR: " + quoted_form(vault_))
+                .size(),
+            1u);
 }
 
 TEST_F(ConfigService, PathFollowsTheEditionFolderAndItsFallbacks) {

@@ -6,6 +6,7 @@
 
 #include "core/src/serial/yaml_resolve.h"
 #include "core/src/serial/yaml_value.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::serial {
 namespace {
@@ -19,32 +20,8 @@ constexpr std::int32_t kInvalid = -1;
 // Decodes the code point at `i` and moves past it; kInvalid (moving one byte)
 // for bytes that are not well-formed UTF-8.
 std::int32_t next_code_point(std::string_view s, std::size_t& i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  std::size_t width = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-  if (width == 0 || (c >= 0xF0 && width != 4) || i + width > s.size()) {
-    ++i;
-    return kInvalid;
-  }
-  std::int32_t cp = c & (width == 2 ? 0x1F : width == 3 ? 0x0F : 0x07);
-  for (std::size_t k = 1; k < width; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return kInvalid;
-    }
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  bool overlong = (width == 3 && cp < 0x800) || (width == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kInvalid;
-  }
-  i += width;
-  return cp;
+  const char32_t c = text::decode_utf8_checked(s, i);
+  return c == text::kBadByte ? kInvalid : static_cast<std::int32_t>(c);
 }
 
 // Characters a YAML reader refuses raw, or takes for line breaks.

@@ -9,6 +9,7 @@
 #include "core/src/serial/errors.h"
 #include "core/src/serial/yaml_resolve.h"
 #include "core/src/serial/yaml_value.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::serial {
 namespace {
@@ -60,7 +61,7 @@ class Parser {
         if (text_[i] == '\n') {
           ++line;
           column = 1;
-        } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
+        } else if (!text::is_utf8_continuation(text_[i])) {
           ++column;
         }
       }

@@ -34,6 +34,21 @@ char32_t decode_utf8_checked(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+char32_t decode_utf8_before_checked(std::string_view s, std::size_t& end) {
+  // A sequence is at most four bytes: step back over up to three
+  // continuation bytes to its lead, then decode forwards.
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && is_utf8_continuation(s[start])) --start;
+  std::size_t i = start;
+  const char32_t c = decode_utf8_checked(s, i);
+  if (i != end) {
+    --end;
+    return kBadByte;
+  }
+  end = start;
+  return c;
+}
+
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     if (decode_utf8_checked(s, i) == kBadByte) return false;
@@ -54,6 +69,25 @@ std::string lossy_utf8(std::string_view s) {
     }
   }
   return out;
+}
+
+std::size_t utf8_length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) decode_utf8_checked(s, i);
+  return n;
+}
+
+std::string_view utf8_prefix(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n && i < s.size(); ++k) decode_utf8_checked(s, i);
+  return s.substr(0, i);
+}
+
+std::string_view utf8_truncate(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  std::size_t keep = max_bytes;
+  while (keep > 0 && is_utf8_continuation(s[keep])) --keep;
+  return s.substr(0, keep);
 }
 
 void append_utf8(std::string& out, char32_t cp) {

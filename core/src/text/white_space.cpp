@@ -3,23 +3,6 @@
 #include "core/src/text/utf8.h"
 
 namespace tessaly::text {
-namespace {
-
-bool trims(char32_t c) {
-  return c == 0xFEFF || is_white_space(c);
-}
-
-// Where the last character of `s` starts, when it is well-formed.
-std::size_t last_start(std::string_view s) {
-  std::size_t start = s.size() - 1;
-  while (start > 0 && s.size() - start < 4 &&
-         (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-    --start;
-  }
-  return start;
-}
-
-}  // namespace
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -27,21 +10,53 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
+std::string_view trim_white_space_start(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t next = i;
+    if (!is_white_space(decode_utf8_checked(s, next))) break;
+    i = next;
+  }
+  return s.substr(i);
+}
+
+std::string_view trim_white_space_end(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t before = end;
+    if (!is_white_space(decode_utf8_before_checked(s, before))) break;
+    end = before;
+  }
+  return s.substr(0, end);
+}
+
 std::string_view trim_white_space(std::string_view s) {
-  while (!s.empty()) {
-    std::size_t next = 0;
-    char32_t c = decode_utf8_checked(s, next);
-    if (c == kBadByte || !trims(c)) break;
-    s.remove_prefix(next);
+  return trim_white_space_end(trim_white_space_start(s));
+}
+
+bool starts_with_white_space(std::string_view s) {
+  std::size_t i = 0;
+  return !s.empty() && is_white_space(decode_utf8_checked(s, i));
+}
+
+bool is_blank(std::string_view s) {
+  return trim_white_space_start(s).empty();
+}
+
+std::string join_words(std::string_view s) {
+  std::string out;
+  bool gap = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    if (is_white_space(decode_utf8_checked(s, i))) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out.append(s, start, i - start);
   }
-  while (!s.empty()) {
-    std::size_t start = last_start(s);
-    std::size_t end = start;
-    char32_t c = decode_utf8_checked(s, end);
-    if (c == kBadByte || end != s.size() || !trims(c)) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
+  return out;
 }
 
 }  // namespace tessaly::text

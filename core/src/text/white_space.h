@@ -1,20 +1,28 @@
-// Unicode white space: the characters with the White_Space property, and
-// trimming them from the ends of a UTF-8 text.
+// Unicode white space: the characters with the White_Space property (tabs,
+// line ends, the spaces of every script, U+0085, U+2028, U+2029; not U+200B
+// ZERO WIDTH SPACE nor U+FEFF, which are format characters), and trimming by
+// them. Bytes that are not well-formed UTF-8 are never white space.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tessaly::text {
 
-// Whether `c` has the Unicode White_Space property: the ASCII blanks and
-// controls tab to carriage return, U+0085, no-break space U+00A0, U+1680,
-// the spaces U+2000 to U+200A, line and paragraph separators U+2028 and
-// U+2029, U+202F, U+205F and the ideographic space U+3000.
 bool is_white_space(char32_t c);
 
-// `s` without the white space at either end. A byte-order mark (U+FEFF, the
-// zero-width no-break space) also counts there, since texts pasted from
-// other programs carry it. Bytes that are not well-formed UTF-8 are kept.
+// `s` without the white space at its start, at its end, or both.
+std::string_view trim_white_space_start(std::string_view s);
+std::string_view trim_white_space_end(std::string_view s);
 std::string_view trim_white_space(std::string_view s);
+
+// Whether `s` starts with a white-space character; whether it holds nothing
+// else (true for the empty text).
+bool starts_with_white_space(std::string_view s);
+bool is_blank(std::string_view s);
+
+// The words of `s` (split at white space) joined by single spaces: runs of
+// white space become one space, and none is left at either end.
+std::string join_words(std::string_view s);
 
 }  // namespace tessaly::text

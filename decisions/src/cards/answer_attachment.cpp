@@ -1,6 +1,8 @@
 #include "decisions/src/cards/answer_attachment.h"
 
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "core/src/text/letters.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -18,7 +20,7 @@ std::vector<std::size_t> char_starts(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     starts.push_back(i);
-    frontmatter::decode_utf8(s, i);
+    text::decode_utf8(s, i);
   }
   return starts;
 }
@@ -34,8 +36,8 @@ std::string clean_name(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     std::size_t start = i;
-    char32_t c = frontmatter::decode_utf8(name, i);
-    if (c == '.' || c == '_' || frontmatter::is_unicode_alnum(c)) {
+    char32_t c = text::decode_utf8(name, i);
+    if (c == '.' || c == '_' || text::is_letter_or_digit(c)) {
       out.append(name, start, i - start);
     } else if (out.empty() || out.back() != '-') {
       out += '-';
@@ -50,7 +52,7 @@ std::string clean_name(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> attachment_folder(std::string_view card_slug) {
-  std::string_view slug = frontmatter::trim_unicode(card_slug);
+  std::string_view slug = text::trim_white_space(card_slug);
   if (slug == kSteerSlug) return "attachments/steers";
   // A card identifier ("q-20260301-rent") is such a word too.
   if (slug.empty()) return std::nullopt;
@@ -75,7 +77,7 @@ std::optional<std::string> attachment_refusal(std::string_view display_name, std
 std::string attachment_file_name(std::string_view source_path, std::string_view prefix) {
   auto cut = source_path.find_last_of("/\\");
   std::string_view last = cut == std::string_view::npos ? source_path : source_path.substr(cut + 1);
-  std::string name = clean_name(frontmatter::trim_unicode(last));
+  std::string name = clean_name(text::trim_white_space(last));
   if (char_starts(name).size() > kMaxNameChars) {
     auto dot = name.rfind('.');
     if (dot != std::string::npos && name.size() - dot <= kMaxExtensionBytes) {
@@ -93,10 +95,10 @@ std::string attachment_file_name(std::string_view source_path, std::string_view 
 std::string answer_with_attachments(std::string_view answer,
                                     const std::vector<std::string>& attachments,
                                     const i18n::Locale& locale) {
-  std::string_view trimmed = frontmatter::trim_unicode(answer);
+  std::string_view trimmed = text::trim_white_space(answer);
   std::string list;
   for (const auto& a : attachments) {
-    std::string_view item = frontmatter::trim_unicode(a);
+    std::string_view item = text::trim_white_space(a);
     if (item.empty() || trimmed.find(a) != std::string_view::npos) continue;
     if (!list.empty()) list += '\n';
     list += "- ";

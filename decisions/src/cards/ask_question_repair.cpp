@@ -1,6 +1,6 @@
 #include "decisions/src/cards/ask_question_repair.h"
 
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -11,11 +11,11 @@ constexpr std::string_view kNameEnd = "\">";
 }  // namespace
 
 std::string strip_trailing_closing_tags(std::string_view text) {
-  std::string_view t = frontmatter::trim_unicode(text);
+  std::string_view t = text::trim_white_space(text);
   while (!t.empty() && t.back() == '>') {
     auto tag = t.rfind("</");
     if (tag == std::string_view::npos || t.substr(tag).find('\n') != std::string_view::npos) break;
-    t = frontmatter::trim_unicode_end(t.substr(0, tag));
+    t = text::trim_white_space_end(t.substr(0, tag));
   }
   return std::string(t);
 }

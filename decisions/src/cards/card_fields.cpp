@@ -4,10 +4,11 @@
 #include <exception>
 
 #include "core/src/serial/yaml.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/split_patterns.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -26,7 +27,7 @@ bool is_dash_item(std::string_view line) {
 }
 
 bool is_blank(std::string_view line) {
-  return frontmatter::is_unicode_blank(line);
+  return text::is_blank(line);
 }
 
 // One past the last line of the value of the key line at `i`. A double
@@ -43,9 +44,8 @@ std::size_t value_end(const std::vector<std::string_view>& lines, std::size_t i,
     return i + 1;
   }
   std::size_t j = i + 1;
-  while (j < lines.size() &&
-         (is_blank(lines[j]) || frontmatter::starts_with_unicode_space(lines[j]) ||
-          (how == ValueContinuation::Plain && is_dash_item(lines[j])))) {
+  while (j < lines.size() && (is_blank(lines[j]) || text::starts_with_white_space(lines[j]) ||
+                              (how == ValueContinuation::Plain && is_dash_item(lines[j])))) {
     ++j;
   }
   while (j > i + 1 && is_blank(lines[j - 1])) --j;
@@ -64,14 +64,14 @@ std::string_view after_colon(std::string_view key_line) {
 }  // namespace
 
 std::optional<CardBlock> read_card_block(std::string_view card) {
-  card = frontmatter::strip_bom(card);
+  card = text::strip_bom(card);
   auto split = frontmatter::split_frontmatter(card);
   if (!split) return std::nullopt;
   // Views into `card` at the split's places: the block follows the opening
   // dashes (and their line feed), the body ends the text.
   const std::size_t start = card.size() > 3 && card[3] == '\n' ? 4 : 3;
   CardBlock block;
-  block.lines = yaml_lines(card.substr(start, split->yaml.size()));
+  block.lines = text::split_lines(card.substr(start, split->yaml.size()));
   block.body = card.substr(card.size() - split->body.size());
   const auto& lines = block.lines;
   for (std::size_t i = 0; i < lines.size();) {
@@ -112,7 +112,7 @@ std::optional<std::string> card_entry_value(const CardBlock& block, const CardEn
     if (!v || !v->is_scalar() || v->is_null()) return std::nullopt;
     text = v->scalar();
   } catch (const std::exception&) {
-    text = frontmatter::trim_unicode(raw);
+    text = text::trim_white_space(raw);
   }
   if (text.empty()) return std::nullopt;
   return text;
@@ -134,7 +134,7 @@ std::optional<std::string> card_field(std::string_view card, std::string_view ke
 std::optional<std::string> card_status(std::string_view card) {
   auto status = card_field(card, "status");
   if (!status) return std::nullopt;
-  std::string_view trimmed = frontmatter::trim_unicode(*status);
+  std::string_view trimmed = text::trim_white_space(*status);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

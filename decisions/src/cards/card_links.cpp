@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/unicode_case.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/letters.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -61,7 +63,7 @@ constexpr std::array<std::string_view, 10> kPaymentFollowWords = {
 
 // Lower-cased, white space runs made one space, ends trimmed.
 std::string normalise(std::string_view text) {
-  return i18n::join_words(i18n::to_lower_unicode(text));
+  return text::join_words(text::unicode_lower(text));
 }
 
 // The run of letters and digits after `from`, once commas and spaces are skipped.
@@ -70,7 +72,7 @@ std::string_view next_word(std::string_view text, std::size_t from) {
   std::size_t i = from;
   while (i < text.size()) {
     std::size_t next = i;
-    if (!frontmatter::is_unicode_alnum(frontmatter::decode_utf8(text, next))) break;
+    if (!text::is_letter_or_digit(text::decode_utf8(text, next))) break;
     i = next;
   }
   return text.substr(from, i - from);

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/src/text/letters.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/split_patterns.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
 namespace {
 
-using frontmatter::trim_unicode;
+using text::trim_white_space;
 
 constexpr std::string_view kWithdrawnTail = "after this card was withdrawn.";
 constexpr std::string_view kFromVaultHistory = "the vault's history";
@@ -25,7 +28,7 @@ std::string restore_line(std::string_view date, std::string_view source) {
 
 bool key_start(char32_t c) {
   return c == '_' || (c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
-                               : frontmatter::is_unicode_alnum(c) && !(c >= '0' && c <= '9'));
+                               : text::is_letter_or_digit(c) && !(c >= '0' && c <= '9'));
 }
 
 // The key of a line by the strict rule (a letter or "_" first, then letters,
@@ -35,10 +38,10 @@ std::string_view strict_key(std::string_view line) {
   if (colon == std::string_view::npos || colon == 0) return {};
   std::string_view key = line.substr(0, colon);
   std::size_t i = 0;
-  if (!key_start(frontmatter::decode_utf8(key, i))) return {};
+  if (!key_start(text::decode_utf8(key, i))) return {};
   while (i < key.size()) {
-    char32_t c = frontmatter::decode_utf8(key, i);
-    if (!(c == '-' || c == '_' || frontmatter::is_unicode_alnum(c))) return {};
+    char32_t c = text::decode_utf8(key, i);
+    if (!(c == '-' || c == '_' || text::is_letter_or_digit(c))) return {};
   }
   return key;
 }
@@ -48,7 +51,7 @@ std::string_view strict_key(std::string_view line) {
 bool is_withdrawn(std::string_view status, std::optional<std::string_view> dismissed_by) {
   if (status != "dismissed") return false;
   if (!dismissed_by) return true;
-  std::string_view by = trim_unicode(*dismissed_by);
+  std::string_view by = trim_white_space(*dismissed_by);
   return by != "app" && by != "user" && by != "zembrel";
 }
 
@@ -67,8 +70,7 @@ std::optional<std::string> reopen_restored_card(std::string_view note, std::stri
   if (status && *status != "open" && !is_withdrawn(*status, card_field(*block, "dismissed_by"))) {
     return std::string(note);
   }
-  auto reopened =
-      frontmatter::set_frontmatter_fields(frontmatter::strip_bom(note), {{"status", "open"}});
+  auto reopened = frontmatter::set_frontmatter_fields(text::strip_bom(note), {{"status", "open"}});
   if (!reopened) return std::nullopt;
   std::string out(trim_trailing_line_feeds(*reopened));
   out += "\n\n" + restore_line(date, from_this_computer ? kFromThisComputer : kFromVaultHistory) +
@@ -90,14 +92,14 @@ std::optional<std::string> rebuild_card_from_route(std::string_view slug, const 
     keys.push_back(key);
     lines.push_back(line);
   }
-  if (question && !trim_unicode(*question).empty() &&
+  if (question && !trim_white_space(*question).empty() &&
       std::find(keys.begin(), keys.end(), "question") == keys.end()) {
-    lines.push_back("question: " + frontmatter::yaml_quote(trim_unicode(*question)));
+    lines.push_back("question: " + frontmatter::yaml_quote(trim_white_space(*question)));
   }
   auto asked_by = std::find_if(lines.begin(), lines.end(),
                                [](const std::string& l) { return strict_key(l) == "asked_by"; });
   if (asked_by == lines.end() ||
-      trim_unicode(std::string_view(*asked_by).substr(std::string_view("asked_by:").size()))
+      trim_white_space(std::string_view(*asked_by).substr(std::string_view("asked_by:").size()))
           .empty()) {
     return std::nullopt;
   }

@@ -5,20 +5,6 @@
 
 namespace tessaly::decisions::cards {
 
-std::vector<std::string_view> yaml_lines(std::string_view yaml) {
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  while (pos < yaml.size()) {
-    std::size_t nl = yaml.find('\n', pos);
-    std::string_view line = yaml.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
-  }
-  return lines;
-}
-
 std::string_view trim_leading_line_feeds(std::string_view s) {
   while (!s.empty() && s.front() == '\n') s.remove_prefix(1);
   return s;

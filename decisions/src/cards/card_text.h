@@ -1,6 +1,5 @@
-// Text helpers shared by the card rules: the lines of a front-matter block,
-// line-feed trimming, and the form of a value written into a card's front
-// matter.
+// Text helpers shared by the card rules: line-feed trimming, and the form of
+// a value written into a card's front matter.
 #pragma once
 
 #include <string>
@@ -8,10 +7,6 @@
 #include <vector>
 
 namespace tessaly::decisions::cards {
-
-// The YAML text cut at line feeds, one carriage return before each cut
-// removed; a final empty piece after a trailing line feed is not a line.
-std::vector<std::string_view> yaml_lines(std::string_view yaml);
 
 std::string_view trim_leading_line_feeds(std::string_view s);
 std::string_view trim_trailing_line_feeds(std::string_view s);

@@ -1,7 +1,7 @@
 #include "decisions/src/cards/catalogue_text.h"
 
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/unicode_case.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::cards {
 
@@ -13,15 +13,15 @@ std::string shell_text(std::string_view id, const i18n::Locale& locale,
 
 bool answer_matches_any_language(std::string_view answer, std::string_view id,
                                  std::string (*clean)(std::string_view)) {
-  const std::string wanted = i18n::to_lower_unicode(frontmatter::trim_unicode(answer));
+  const std::string wanted = text::unicode_lower(text::trim_white_space(answer));
   // Every language, not only the person's: a label pressed in another
   // language still counts.
   for (const auto& locale : i18n::catalogue_locales("shell")) {
     auto label = i18n::i18n_text("shell", id, locale);
     if (!label) continue;
-    std::string text(frontmatter::trim_unicode(*label));
+    std::string text(text::trim_white_space(*label));
     if (clean) text = clean(text);
-    if (i18n::to_lower_unicode(text) == wanted) return true;
+    if (text::unicode_lower(text) == wanted) return true;
   }
   return false;
 }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/unicode_case.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/letters.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -21,7 +22,7 @@ bool is_legal_form(std::string_view word) {
 }  // namespace
 
 std::vector<std::string> company_name_words(std::string_view name) {
-  std::string lower = i18n::to_lower_unicode(name);
+  std::string lower = text::unicode_lower(name);
   // "a/s" goes before punctuation does, or it would leave the word "a".
   for (auto at = lower.find("a/s"); at != std::string::npos; at = lower.find("a/s", at + 1)) {
     lower.replace(at, 3, " ");
@@ -35,8 +36,8 @@ std::vector<std::string> company_name_words(std::string_view name) {
   std::size_t i = 0;
   while (i < lower.size()) {
     std::size_t start = i;
-    char32_t c = frontmatter::decode_utf8(lower, i);
-    if (c == '&' || frontmatter::is_unicode_alnum(c)) {
+    char32_t c = text::decode_utf8(lower, i);
+    if (c == '&' || text::is_letter_or_digit(c)) {
       word.append(lower, start, i - start);
     } else {
       flush();

@@ -1,13 +1,14 @@
 #include "decisions/src/cards/engine_choice.h"
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/ascii_case.h"
+#include "decisions/src/frontmatter/fields.h"
 
 namespace tessaly::decisions::cards {
 namespace {
 
-using i18n::equals_ascii_nocase;
+using text::equals_ascii_nocase;
 
 bool matches_label(std::string_view answer, std::string_view label) {
   std::string_view short_form = label.substr(0, label.find(" ("));
@@ -17,7 +18,7 @@ bool matches_label(std::string_view answer, std::string_view label) {
 }  // namespace
 
 std::optional<EngineChoice> engine_choice_from_label(std::string_view answer) {
-  answer = frontmatter::trim_unicode(answer);
+  answer = text::trim_white_space(answer);
   if (matches_label(answer, kClaudeLabel)) return EngineChoice::ClaudeCode;
   if (matches_label(answer, kChatGptLabel)) return EngineChoice::Codex;
   return std::nullopt;
@@ -25,7 +26,7 @@ std::optional<EngineChoice> engine_choice_from_label(std::string_view answer) {
 
 bool is_paused(std::string_view note_text) {
   auto value = card_field(note_text, "paused");
-  return value && equals_ascii_nocase(frontmatter::trim_unicode(*value), "true");
+  return value && equals_ascii_nocase(text::trim_white_space(*value), "true");
 }
 
 }  // namespace tessaly::decisions::cards

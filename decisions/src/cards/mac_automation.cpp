@@ -1,5 +1,7 @@
 #include "decisions/src/cards/mac_automation.h"
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/utf8.h"
 #include "decisions/src/cards/catalogue_text.h"
 
 namespace tessaly::decisions::cards {
@@ -18,15 +20,14 @@ std::string automation_card_slug(std::string_view target) {
   for (std::size_t i = 0; i < target.size(); ++i) {
     auto c = static_cast<unsigned char>(target[i]);
     if (c >= 'A' && c <= 'Z') {
-      mapped += static_cast<char>(c - 'A' + 'a');
+      mapped += text::ascii_lower(static_cast<char>(c));
     } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       mapped += static_cast<char>(c);
     } else {
       // One "-" per character, not per byte.
       mapped += '-';
       if (c >= 0x80) {
-        while (i + 1 < target.size() &&
-               (static_cast<unsigned char>(target[i + 1]) & 0xC0) == 0x80) {
+        while (i + 1 < target.size() && text::is_utf8_continuation(target[i + 1])) {
           ++i;
         }
       }

@@ -2,8 +2,9 @@
 
 #include <array>
 
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "decisions/src/frontmatter/fields.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -28,7 +29,7 @@ std::string_view off_reason_word(OffReason reason) {
 }
 
 std::optional<OffReason> parse_off_reason(std::string_view word) {
-  word = frontmatter::trim_unicode(word);
+  word = text::trim_white_space(word);
   for (const auto& [reason, w] : kWords) {
     if (w == word) return reason;
   }

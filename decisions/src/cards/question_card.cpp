@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
+#include "core/src/text/line_ends.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/spoken_answer.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
 namespace {
 
-using frontmatter::trim_unicode;
 using frontmatter::yaml_unquote;
+using text::trim_white_space;
 
 constexpr std::size_t kMaxPieces = 30;
 constexpr std::size_t kMaxPieceChars = 24;
@@ -20,10 +22,7 @@ constexpr std::size_t kMaxPieceChars = 24;
 // three hyphens; none when there is no such line.
 std::optional<std::string_view> card_block(std::string_view text) {
   if (text.size() < 3) return std::nullopt;
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
-    if (text.size() < 3) return std::nullopt;
-  }
+  text = text::strip_bom(text);
   if (!text.starts_with("---")) return std::nullopt;
   text.remove_prefix(3);
   auto end = text.find("\n---");
@@ -48,22 +47,22 @@ std::vector<std::string_view> block_lines(std::string_view block) {
 std::vector<std::string> related_assets(const std::vector<std::string_view>& lines) {
   std::vector<std::string> out;
   auto start = std::find_if(lines.begin(), lines.end(), [](std::string_view l) {
-    return frontmatter::trim_unicode_end(l) == "related_assets:";
+    return text::trim_white_space_end(l) == "related_assets:";
   });
   if (start == lines.end()) return out;
   for (auto it = start + 1; it != lines.end(); ++it) {
     std::string_view line = *it;
     if (line.empty() || (line.front() != ' ' && line.front() != '\t')) break;
-    std::string_view item = frontmatter::trim_unicode_start(line);
+    std::string_view item = text::trim_white_space_start(line);
     if (item.size() < 2 || !item.starts_with("- ")) continue;
-    std::string value = yaml_unquote(trim_unicode(item.substr(2)));
-    if (!trim_unicode(value).empty()) out.push_back(std::move(value));
+    std::string value = yaml_unquote(trim_white_space(item.substr(2)));
+    if (!trim_white_space(value).empty()) out.push_back(std::move(value));
   }
   return out;
 }
 
 bool is_true(const std::optional<std::string>& value) {
-  return value && trim_unicode(*value) == "true";
+  return value && trim_white_space(*value) == "true";
 }
 
 std::optional<std::string> non_empty(std::optional<std::string> value) {
@@ -72,15 +71,13 @@ std::optional<std::string> non_empty(std::optional<std::string> value) {
 }
 
 std::optional<std::string> non_blank(std::optional<std::string> value) {
-  if (value && trim_unicode(*value).empty()) return std::nullopt;
+  if (value && trim_white_space(*value).empty()) return std::nullopt;
   return value;
 }
 
 // Cuts to the first `n` characters.
 std::string first_chars(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t k = 0; k < n && i < s.size(); ++k) frontmatter::decode_utf8(s, i);
-  return std::string(s.substr(0, i));
+  return std::string(text::utf8_prefix(s, n));
 }
 
 std::string clean_piece(std::string_view piece) {
@@ -101,8 +98,8 @@ std::string clean_piece(std::string_view piece) {
   bool in_space = false;
   while (i < spaced.size()) {
     std::size_t start = i;
-    char32_t c = frontmatter::decode_utf8(spaced, i);
-    if (frontmatter::is_unicode_space(c)) {
+    char32_t c = text::decode_utf8(spaced, i);
+    if (text::is_white_space(c)) {
       if (!in_space) collapsed += ' ';
       in_space = true;
     } else {
@@ -110,7 +107,7 @@ std::string clean_piece(std::string_view piece) {
       in_space = false;
     }
   }
-  return std::string(trim_unicode(first_chars(collapsed, kMaxPieceChars)));
+  return std::string(trim_white_space(first_chars(collapsed, kMaxPieceChars)));
 }
 
 }  // namespace
@@ -127,7 +124,7 @@ std::optional<std::string_view> question_line_value(const std::vector<std::strin
 std::vector<std::string> parse_pieces(std::optional<std::string_view> value) {
   std::vector<std::string> out;
   if (!value) return out;
-  std::string_view v = trim_unicode(*value);
+  std::string_view v = trim_white_space(*value);
   while (v.starts_with('[')) v.remove_prefix(1);
   while (v.ends_with(']')) v.remove_suffix(1);
   while (out.size() < kMaxPieces) {
@@ -155,7 +152,7 @@ std::optional<QuestionCard> read_question_card(std::string_view text) {
   auto slug = field("slug");
   if (!slug) return std::nullopt;
   QuestionCard card;
-  card.slug = std::string(trim_unicode(*slug));
+  card.slug = std::string(trim_white_space(*slug));
   if (card.slug.empty()) return std::nullopt;
   card.question = field("question").value_or("");
   // The status decides what may happen to the card, so it is read as every
@@ -171,7 +168,7 @@ std::optional<QuestionCard> read_question_card(std::string_view text) {
     std::string_view rest = *actions;
     while (true) {
       auto bar = rest.find('|');
-      std::string_view piece = trim_unicode(rest.substr(0, bar));
+      std::string_view piece = trim_white_space(rest.substr(0, bar));
       if (!piece.empty()) card.suggested_actions.emplace_back(piece);
       if (bar == std::string_view::npos) break;
       rest.remove_prefix(bar + 1);
@@ -186,13 +183,13 @@ std::optional<QuestionCard> read_question_card(std::string_view text) {
   card.chores = is_true(field("chores"));
   // The spoken-answer rules split the block themselves; they see the card
   // without its byte-order mark, like every other field.
-  std::string_view unmarked = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+  std::string_view unmarked = text::strip_bom(text);
   if (auto state = question_card_answer_state(unmarked)) {
     card.spoken_answer_seconds = state->seconds;
   }
   card.recording_unreadable = is_recording_unreadable(unmarked);
-  if (auto goal = field("goal"); goal && !trim_unicode(*goal).empty()) {
-    card.goal = std::string(trim_unicode(*goal));
+  if (auto goal = field("goal"); goal && !trim_white_space(*goal).empty()) {
+    card.goal = std::string(trim_white_space(*goal));
   }
   if (auto number = field("number")) card.number = parse_card_number(*number);
   card.source = non_blank(field("source"));
@@ -205,7 +202,7 @@ std::optional<QuestionCard> keep_open_chore_card(std::optional<std::string_view>
                                                  std::string_view card_text) {
   auto card = read_question_card(card_text);
   if (!card || !card->chores || card->status != "open") return std::nullopt;
-  std::string_view books = card->books ? trim_unicode(*card->books) : std::string_view();
+  std::string_view books = card->books ? trim_white_space(*card->books) : std::string_view();
   if (books.empty() ? wanted_books.has_value() : wanted_books != books) return std::nullopt;
   return card;
 }

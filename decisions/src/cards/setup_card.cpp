@@ -1,16 +1,17 @@
 #include "decisions/src/cards/setup_card.h"
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/split_patterns.h"
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::cards {
 namespace {
 
-using frontmatter::trim_unicode;
+using text::trim_white_space;
 
 struct Heading {
   std::size_t line_start;
@@ -28,8 +29,8 @@ std::optional<Heading> last_answer_heading(std::string_view note) {
     std::size_t nl = note.find('\n', pos);
     std::size_t end = nl == std::string_view::npos ? note.size() : nl;
     std::string_view line = note.substr(pos, end - pos);
-    if (line.size() >= 9 && i18n::equals_ascii_nocase(line.substr(0, 9), "## answer") &&
-        frontmatter::trim_unicode_end(line.substr(9)).empty()) {
+    if (line.size() >= 9 && text::equals_ascii_nocase(line.substr(0, 9), "## answer") &&
+        text::trim_white_space_end(line.substr(9)).empty()) {
       found = Heading{pos, end};
     }
     if (nl == std::string_view::npos) break;
@@ -55,17 +56,17 @@ std::optional<std::string> link_answer_clip(std::string_view card, std::string_v
   std::vector<std::pair<std::string, std::string>> fields{
       {"answer_clip", frontmatter::yaml_quote(recording)}};
   if (is_open_card(card)) fields.emplace_back("answer_pending", "spoken");
-  return set_fields_normalized(frontmatter::strip_bom(card), fields);
+  return set_fields_normalized(text::strip_bom(card), fields);
 }
 
 std::optional<std::string> unlink_answer_clip(std::string_view card) {
-  return frontmatter::remove_frontmatter_fields(frontmatter::strip_bom(card),
+  return frontmatter::remove_frontmatter_fields(text::strip_bom(card),
                                                 {"answer_clip", "answer_pending"});
 }
 
 std::optional<std::string> answer_setup_card(std::string_view card, std::string_view words,
                                              std::string_view answered_at) {
-  std::string_view said = trim_unicode(words);
+  std::string_view said = trim_white_space(words);
   if (said.empty()) return std::nullopt;
   auto unlinked = unlink_answer_clip(card);
   if (!unlinked) return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<std::string> answer_setup_card(std::string_view card, std::string_
       return note->substr(0, heading->line_end) + "\n\n" + combined + "\n";
     }
     // An answered card that lost its heading still keeps the new words.
-    std::string out(frontmatter::trim_unicode_end(*note));
+    std::string out(text::trim_white_space_end(*note));
     return out + "\n\n## Answer\n\n" + combined + "\n";
   }
 
@@ -91,7 +92,7 @@ std::optional<std::string> answer_setup_card(std::string_view card, std::string_
                                             {"answered_at", card_field_value(answered_at)},
                                             {"answered_by", "user"}});
   if (!answered) return std::nullopt;
-  std::string out(frontmatter::trim_unicode_end(*answered));
+  std::string out(text::trim_white_space_end(*answered));
   out += "\n\n## Answer\n\n";
   out += said;
   out += '\n';
@@ -102,14 +103,14 @@ std::optional<std::string> setup_card_answer_text(std::string_view card) {
   if (!is_answered_card(card)) return std::nullopt;
   auto heading = last_answer_heading(card);
   if (!heading || heading->line_end >= card.size()) return std::nullopt;
-  std::string_view text = trim_unicode(card.substr(heading->line_end + 1));
+  std::string_view text = trim_white_space(card.substr(heading->line_end + 1));
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }
 
 std::string merge_answers(std::optional<std::string_view> earlier, std::string_view added) {
-  std::string_view before = earlier ? trim_unicode(*earlier) : std::string_view();
-  std::string_view now = trim_unicode(added);
+  std::string_view before = earlier ? trim_white_space(*earlier) : std::string_view();
+  std::string_view now = trim_white_space(added);
   if (before.empty()) return std::string(now);
   if (now.empty()) return std::string(before);
   return std::string(before) + "\n\n" + std::string(now);

@@ -2,22 +2,23 @@
 
 #include <limits>
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/answer_attachment.h"
 #include "decisions/src/cards/card_fields.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/cards/setup_card.h"
 #include "decisions/src/frontmatter/fields.h"
 #include "decisions/src/frontmatter/split_patterns.h"
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/unicode_case.h"
 
 namespace tessaly::decisions::cards {
 namespace {
 
-using frontmatter::trim_unicode;
+using text::trim_white_space;
 
 bool is_blank(std::string_view s) {
-  return trim_unicode(s).empty();
+  return trim_white_space(s).empty();
 }
 
 std::string layout_keep_body(std::string_view yaml, std::string_view body) {
@@ -32,7 +33,7 @@ std::string layout_keep_body(std::string_view yaml, std::string_view body) {
 
 std::optional<std::string> set_card_fields_keep_body(std::string_view card,
                                                      const FieldPairs& fields) {
-  card = frontmatter::strip_bom(card);
+  card = text::strip_bom(card);
   auto split = frontmatter::split_frontmatter(card);
   if (!split) return std::nullopt;
   auto set = frontmatter::set_frontmatter_fields(card, fields);
@@ -96,7 +97,7 @@ std::optional<SpokenAnswerState> question_card_answer_state(std::string_view car
 }
 
 std::optional<std::uint32_t> parse_card_number(std::string_view text) {
-  text = trim_unicode(text);
+  text = trim_white_space(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
@@ -114,7 +115,7 @@ std::optional<std::string> compose_card_answer(std::optional<std::string_view> f
                                                const i18n::Locale& locale) {
   std::string merged = merge_answers(first, second.value_or(""));
   std::string answer = answer_with_attachments(merged, attachments, locale);
-  std::string_view trimmed = trim_unicode(answer);
+  std::string_view trimmed = trim_white_space(answer);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -148,7 +149,7 @@ std::optional<std::string> spoken_destination_gap(const SpokenDestination& desti
 }
 
 std::optional<std::string> card_running_label(std::optional<std::string_view> status) {
-  std::string lower = i18n::to_lower_unicode(status.value_or(""));
+  std::string lower = text::unicode_lower(status.value_or(""));
   if (lower == "sent" || lower == "done" || lower == "filed" || lower == "review") {
     return std::nullopt;
   }

@@ -1,7 +1,8 @@
 #include "decisions/src/cards/stuck_note.h"
 
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/catalogue_text.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::cards {
 namespace {
@@ -13,7 +14,7 @@ std::string shown_words(std::string_view words) {
   std::size_t i = 0;
   std::size_t n = 0;
   while (i < words.size() && n < kShownChars) {
-    frontmatter::decode_utf8(words, i);
+    text::decode_utf8(words, i);
     ++n;
   }
   std::string out(words.substr(0, i));
@@ -32,7 +33,7 @@ std::pair<std::string, std::string> stuck_note_choices(const i18n::Locale& local
 }
 
 std::string stuck_note_why(std::string_view error, const i18n::Locale& locale) {
-  std::string_view trimmed = frontmatter::trim_unicode(error);
+  std::string_view trimmed = text::trim_white_space(error);
   if (trimmed.find("unknown dreamer cadence") != std::string_view::npos) {
     return shell_text("note_stuck_why_unknown", locale);
   }

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "core/src/serial/yaml_sink.h"
-#include "decisions/src/frontmatter/unicode_text.h"
+#include "core/src/text/letters.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::frontmatter {
 namespace {
@@ -15,7 +18,7 @@ struct Views {
 
 // Whether `line` (with its line feed) closes the block.
 bool is_closing_line(std::string_view line) {
-  return line.starts_with("---") && trim_unicode_end(line.substr(3)).empty();
+  return line.starts_with("---") && text::trim_white_space_end(line.substr(3)).empty();
 }
 
 std::optional<Views> split_views(std::string_view text) {
@@ -33,23 +36,7 @@ std::optional<Views> split_views(std::string_view text) {
   return std::nullopt;
 }
 
-// The YAML text cut at line feeds; a carriage return before a cut goes too.
-std::vector<std::string_view> split_lines(std::string_view yaml) {
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  while (pos < yaml.size()) {
-    std::size_t nl = yaml.find('\n', pos);
-    if (nl == std::string_view::npos) {
-      lines.push_back(yaml.substr(pos));
-      break;
-    }
-    std::string_view line = yaml.substr(pos, nl - pos);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    pos = nl + 1;
-  }
-  return lines;
-}
+using text::split_lines;
 
 // Whether a double quote in `s` is not escaped by a backslash.
 bool has_closing_quote(std::string_view s) {
@@ -88,7 +75,7 @@ std::size_t resume_after(const std::vector<std::string_view>& lines, std::size_t
       return j;
     case ValueContinuation::BlockScalar:
       while (j < lines.size() &&
-             (is_unicode_blank(lines[j]) || starts_with_unicode_space(lines[j]))) {
+             (text::is_blank(lines[j]) || text::starts_with_white_space(lines[j]))) {
         ++j;
       }
       return j;
@@ -131,8 +118,8 @@ std::size_t value_end(const std::vector<std::string_view>& lines, std::size_t i)
   std::size_t end = i + 1;
   for (std::size_t j = i + 1; j < lines.size(); ++j) {
     std::string_view line = lines[j];
-    if (is_unicode_blank(line) || line.starts_with('#')) continue;
-    bool more = starts_with_unicode_space(line) ||
+    if (text::is_blank(line) || line.starts_with('#')) continue;
+    bool more = text::starts_with_white_space(line) ||
                 (how == ValueContinuation::Plain &&
                  (is_dash_item(line) || (!frontmatter_line_key(line) && !looks_like_entry(line))));
     if (!more) break;
@@ -230,15 +217,15 @@ std::optional<std::string_view> frontmatter_line_key(std::string_view line) {
     }
     if (static_cast<unsigned char>(c) < 0x80) return std::nullopt;
     std::size_t next = i;
-    char32_t cp = decode_utf8(line, next);
-    if (next > colon || !is_unicode_alnum(cp)) return std::nullopt;
+    char32_t cp = text::decode_utf8(line, next);
+    if (next > colon || !text::is_letter_or_digit(cp)) return std::nullopt;
     i = next;
   }
   return line.substr(0, colon);
 }
 
 ValueContinuation value_continuation(std::string_view key_line) {
-  std::string_view value = trim_unicode(raw_value(key_line));
+  std::string_view value = text::trim_white_space(raw_value(key_line));
   if (value.starts_with('>') || value.starts_with('|')) return ValueContinuation::BlockScalar;
   if (value.starts_with('"') && !has_closing_quote(value.substr(1))) {
     return ValueContinuation::OpenQuote;
@@ -252,7 +239,7 @@ std::optional<std::string> frontmatter_field(std::string_view text, std::string_
   auto lines = split_lines(v->yaml);
   std::optional<std::string_view> found;
   walk(lines, [&](std::size_t i, std::optional<std::string_view> k) {
-    if (!found && k == key) found = trim_unicode(raw_value(lines[i]));
+    if (!found && k == key) found = text::trim_white_space(raw_value(lines[i]));
   });
   if (!found) return std::nullopt;
   std::string_view value = *found;
@@ -360,7 +347,7 @@ std::string yaml_quote(std::string_view value) {
 }
 
 std::string yaml_unquote(std::string_view scalar) {
-  std::string_view s = trim_unicode(scalar);
+  std::string_view s = text::trim_white_space(scalar);
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::string(s);
   std::string_view inner = s.substr(1, s.size() - 2);
   std::string out;

@@ -29,10 +29,6 @@ std::size_t find_close(std::string_view t, std::size_t start, Closes&& closes) {
 
 }  // namespace
 
-std::string_view strip_bom(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-}
-
 std::optional<std::string_view> match_frontmatter(std::string_view text) {
   std::size_t start = after_opening(text);
   if (start == std::string_view::npos) return std::nullopt;

@@ -4,7 +4,7 @@
 // match, lazy front matter, "^" only at the start of the text.
 //
 // - The opening line is "---", spaces and tabs, an optional CR and a LF;
-//   nothing else, and nothing before it (remove a byte-order mark first).
+//   nothing else, and nothing before it (remove a byte-order mark first: text::strip_bom).
 // - The front matter is the shortest text followed by a line break (LF or
 //   CR LF) and "---"; that line break belongs to neither part, so the front
 //   matter never ends with the CR of a CR LF note, nor with the LF before the
@@ -25,9 +25,6 @@ namespace tessaly::decisions::frontmatter {
 inline constexpr std::string_view kFrontmatterPattern = R"(^---[ \t]*\r?\n([\s\S]*?)\r?\n---)";
 inline constexpr std::string_view kFrontmatterBodyPattern =
     R"(^---[ \t]*\r?\n([\s\S]*?)\r?\n---[ \t]*\r?\n([\s\S]*))";
-
-// `text` without a leading UTF-8 byte-order mark.
-std::string_view strip_bom(std::string_view text);
 
 // Group 1 of the record pattern: the front matter, a view into `text`.
 std::optional<std::string_view> match_frontmatter(std::string_view text);

@@ -1,17 +1,17 @@
 #include "decisions/src/goals/drafts.h"
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/goals/note_text.h"
-#include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::goals {
 namespace {
 
-using frontmatter::trim_unicode;
+using text::trim_white_space;
 
 bool opens_left_out(std::string_view heading_text) {
-  const std::string h = i18n::ascii_lower(trim_unicode(heading_text));
+  const std::string h = text::ascii_lower(trim_white_space(heading_text));
   return h.starts_with("left out") || h.starts_with("leave out") || h.starts_with("dropped");
 }
 
@@ -20,7 +20,7 @@ bool opens_left_out(std::string_view heading_text) {
 std::optional<std::string> draft_field(std::string_view text, std::string_view key) {
   auto value = frontmatter::frontmatter_field(text, key);
   if (!value) return std::nullopt;
-  std::string_view v = trim_unicode(*value);
+  std::string_view v = trim_white_space(*value);
   if (v.empty()) return std::nullopt;
   return std::string(v);
 }
@@ -38,7 +38,7 @@ GoalsDraft parse_goals_draft(std::string_view name, std::string_view raw) {
     auto nl = body.find('\n', pos);
     std::string_view raw_line = body.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
     pos = nl == std::string_view::npos ? body.size() : nl + 1;
-    std::string_view line = trim_unicode(raw_line);
+    std::string_view line = trim_white_space(raw_line);
     if (line.empty()) {
       if (!in_left_out) draft.text += std::string(raw_line) + "\n";
       continue;
@@ -59,14 +59,16 @@ GoalsDraft parse_goals_draft(std::string_view name, std::string_view raw) {
     if (line.starts_with("- ") || line.starts_with("* ")) {
       std::string_view rest = line.substr(2);
       auto colon = rest.find(':');
-      std::string_view why = colon == std::string_view::npos ? std::string_view()
-                                                             : trim_unicode(rest.substr(colon + 1));
+      std::string_view why = colon == std::string_view::npos
+                                 ? std::string_view()
+                                 : trim_white_space(rest.substr(colon + 1));
       if (!why.empty()) {
-        draft.left_out.emplace_back(std::string(trim_unicode(rest.substr(0, colon))),
+        draft.left_out.emplace_back(std::string(trim_white_space(rest.substr(0, colon))),
                                     std::string(why));
       } else {
         // "goal:" with nothing after the colon names the goal alone.
-        draft.left_out.emplace_back(std::string(trim_unicode(rest.substr(0, colon))), std::nullopt);
+        draft.left_out.emplace_back(std::string(trim_white_space(rest.substr(0, colon))),
+                                    std::nullopt);
       }
     }
   }

@@ -1,10 +1,10 @@
 #include "decisions/src/goals/goals_file.h"
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/goals/note_text.h"
 #include "decisions/src/goals/periods.h"
-#include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::goals {
 
@@ -21,7 +21,7 @@ GoalsFile read_goals_period(std::string_view raw) {
   while (pos <= body.size()) {
     auto nl = body.find('\n', pos);
     std::string_view line =
-        frontmatter::trim_unicode(body.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
+        text::trim_white_space(body.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
     pos = nl == std::string_view::npos ? body.size() + 1 : nl + 1;
     if (in_comment) {
       in_comment = line.find("-->") == std::string_view::npos;
@@ -33,7 +33,7 @@ GoalsFile read_goals_period(std::string_view raw) {
     }
     if (line.size() < 2) continue;
     if (line.starts_with("## ")) {
-      std::string title(frontmatter::trim_unicode(line.substr(3)));
+      std::string title(text::trim_white_space(line.substr(3)));
       file.goals.push_back({title, title_slug(title)});
       continue;
     }
@@ -41,8 +41,8 @@ GoalsFile read_goals_period(std::string_view raw) {
       std::string_view item = line.substr(2);
       auto colon = item.find(':');
       if (colon == std::string_view::npos) continue;
-      if (i18n::ascii_lower(frontmatter::trim_unicode(item.substr(0, colon))) == "id") {
-        std::string_view value = frontmatter::trim_unicode(item.substr(colon + 1));
+      if (text::ascii_lower(text::trim_white_space(item.substr(0, colon))) == "id") {
+        std::string_view value = text::trim_white_space(item.substr(colon + 1));
         if (!value.empty()) file.goals.back().id = title_slug(value);
       }
     }

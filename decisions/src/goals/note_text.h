@@ -10,7 +10,4 @@ namespace tessaly::decisions::goals {
 // The text without a leading byte-order mark, every CR LF made LF.
 std::string plain_note_text(std::string_view text);
 
-// Every CR LF made LF.
-std::string without_crlf(std::string_view text);
-
 }  // namespace tessaly::decisions::goals

@@ -1,9 +1,9 @@
 #include "decisions/src/goals/period_notes.h"
 
+#include "core/src/text/white_space.h"
 #include "decisions/src/cards/card_text.h"
 #include "decisions/src/cards/spoken_answer.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::goals {
 namespace {
@@ -109,7 +109,7 @@ std::string set_goal_period_length(std::optional<std::string_view> note, PeriodK
 CheckMinutes check_minutes(std::string_view note, std::string_view key, std::uint32_t bound) {
   auto value = frontmatter::frontmatter_field(note, key);
   if (!value) return {false, bound};
-  std::string_view v = frontmatter::trim_unicode(*value);
+  std::string_view v = text::trim_white_space(*value);
   while (v.ends_with("min")) v.remove_suffix(3);
   auto minutes = cards::parse_card_number(v);
   if (!minutes) return {false, bound};

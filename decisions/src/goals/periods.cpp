@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/ascii_case.h"
-#include "decisions/src/i18n/unicode_case.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/letters.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::goals {
 namespace {
@@ -74,7 +75,7 @@ std::string_view period_word(PeriodKind kind) {
 }
 
 std::optional<PeriodKind> parse_goal_period_kind(std::string_view word) {
-  const std::string w = i18n::ascii_lower(frontmatter::trim_unicode(word));
+  const std::string w = text::ascii_lower(text::trim_white_space(word));
   if (w == "week") return PeriodKind::Week;
   if (w == "sprint") return PeriodKind::Sprint;
   if (w == "cycle") return PeriodKind::Cycle;
@@ -98,9 +99,9 @@ std::string title_slug(std::string_view title) {
   std::size_t i = 0;
   while (i < title.size()) {
     std::size_t start = i;
-    char32_t c = frontmatter::decode_utf8(title, i);
-    if (frontmatter::is_unicode_alnum(c)) {
-      out += i18n::to_lower_unicode(title.substr(start, i - start));
+    char32_t c = text::decode_utf8(title, i);
+    if (text::is_letter_or_digit(c)) {
+      out += text::unicode_lower(title.substr(start, i - start));
     } else if (!out.empty() && out.back() != '-') {
       out += '-';
     }

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "core/src/text/letter_case.h"
+#include "core/src/text/line_ends.h"
+#include "core/src/text/white_space.h"
 #include "decisions/src/frontmatter/fields.h"
-#include "decisions/src/frontmatter/unicode_text.h"
 #include "decisions/src/goals/note_text.h"
 #include "decisions/src/goals/periods.h"
-#include "decisions/src/i18n/ascii_case.h"
 
 namespace tessaly::decisions::goals {
 namespace {
 
-using frontmatter::trim_unicode;
+using text::trim_white_space;
 
 // A section as found in the note, with the line its heading is on.
 struct FoundSection {
@@ -32,7 +33,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 std::optional<std::string> item_value(std::string_view raw) {
-  std::string_view v = trim_unicode(raw);
+  std::string_view v = trim_white_space(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
@@ -57,7 +58,7 @@ std::vector<FoundSection> read_sections(std::string_view note) {
   bool in_comment = false;
   const auto lines = split_lines(body);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = trim_unicode(lines[i]);
+    std::string_view line = trim_white_space(lines[i]);
     if (in_comment) {
       in_comment = line.find("-->") == std::string_view::npos;
       continue;
@@ -68,14 +69,15 @@ std::vector<FoundSection> read_sections(std::string_view note) {
       continue;
     }
     if (line.starts_with("## ") && line.size() > 3) {
-      found.push_back({{std::string(trim_unicode(line.substr(3))), {}, {}, {}}, first_line + i});
+      found.push_back(
+          {{std::string(trim_white_space(line.substr(3))), {}, {}, {}}, first_line + i});
       continue;
     }
     if (!line.starts_with("- ") || found.empty()) continue;
     std::string_view item = line.substr(2);
     auto colon = item.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string key = i18n::ascii_lower(trim_unicode(item.substr(0, colon)));
+    const std::string key = text::ascii_lower(trim_white_space(item.substr(0, colon)));
     auto value = item_value(item.substr(colon + 1));
     SourceSection& s = found.back().section;
     if (key == "kind") {
@@ -92,7 +94,7 @@ std::vector<FoundSection> read_sections(std::string_view note) {
 }  // namespace
 
 std::optional<SourceKind> team_source_kind(std::string_view word) {
-  const std::string w = i18n::ascii_lower(trim_unicode(word));
+  const std::string w = text::ascii_lower(trim_white_space(word));
   if (w == "meetings" || w == "meeting" || w == "transcripts" || w == "meeting transcripts") {
     return SourceKind::Meetings;
   }
@@ -152,7 +154,7 @@ std::optional<std::string> remove_goal_source(std::string_view note, std::string
     }
   }
 
-  const std::string text = without_crlf(note);
+  const std::string text = text::crlf_to_lf(note);
   const auto lines = split_lines(text);
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -162,7 +164,7 @@ std::optional<std::string> remove_goal_source(std::string_view note, std::string
     out.append(line);
     out += '\n';
   }
-  out.resize(frontmatter::trim_unicode_end(out).size());
+  out.resize(text::trim_white_space_end(out).size());
   out += '\n';
   return out;
 }

@@ -1,11 +1,11 @@
 #include "decisions/src/i18n/lookup.h"
 
-#include "decisions/src/frontmatter/unicode_text.h"
-#include "decisions/src/i18n/ascii_case.h"
+#include "core/src/text/letter_case.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::i18n {
 Locale normalize_locale(std::string_view tag) {
-  std::string t(frontmatter::trim_unicode(tag));
+  std::string t(text::trim_white_space(tag));
   for (char& c : t) {
     if (c == '_') c = '-';
   }
@@ -21,10 +21,10 @@ Locale normalize_locale(std::string_view tag) {
   std::size_t i = 0;
   while (i < pieces.size() && pieces[i].empty()) ++i;
   if (i == pieces.size()) return locale;
-  locale.language = ascii_lower(pieces[i]);
+  locale.language = text::ascii_lower(pieces[i]);
   for (++i; i < pieces.size(); ++i) {
     if (pieces[i].size() == 2) {
-      locale.region = ascii_upper(pieces[i]);
+      locale.region = text::ascii_upper(pieces[i]);
       break;
     }
   }

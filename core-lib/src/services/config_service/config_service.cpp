@@ -11,12 +11,13 @@
 #include "core-lib/src/services/config_service/media_folders.h"
 #include "core/src/edition.h"
 #include "core/src/error.h"
-#include "core/src/fs/atomic_write.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/models/config/features.h"
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
 #include "core/src/serial/enum_table.h"
+#include "core/src/text/letter_case.h"
 #include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
 #include "platform/src/file_io.h"
@@ -131,7 +132,7 @@ AppConfig ConfigStore::defaults_for(const fs::path& path) const {
   const fs::path dir = path.parent_path();
   if (env_.config_dir && models::config::is_edition_config_dir_name(dir) && dir.has_parent_path()) {
     logger()->info("Config file not found; deriving vault root from KW_CONFIG_DIR: {}",
-                   dir.parent_path().string());
+                   quoted_form(dir.parent_path()));
     result.tessaly_path = dir.parent_path().string();
   } else {
     logger()->info("Config file not found, using defaults");
@@ -217,7 +218,7 @@ AppConfig ConfigStore::load() {
 void ConfigStore::write_to(const fs::path& path, const AppConfig& config) const {
   std::string text = with_context("Failed to serialize config",
                                   [&] { return models::config::serialize_app_config(config, 2); });
-  with_context("Failed to write config file", [&] { tessaly::fs::write_file_atomic(path, text); });
+  with_context("Failed to write config file", [&] { files::write_file_atomic(path, text); });
   logger()->info("Config saved to {}", quoted_form(path));
 }
 
@@ -297,8 +298,7 @@ bool is_custom_vlm_model(std::string_view model) {
   while (model.size() >= kLatest.size() && model.substr(model.size() - kLatest.size()) == kLatest) {
     model.remove_suffix(kLatest.size());
   }
-  std::string lower;
-  for (char ch : model) lower += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+  const std::string lower = text::ascii_lower(model);
   return lower != "openbmb/minicpm-v4.5" && lower != "openbmb/minicpm-o4.5";
 }
 

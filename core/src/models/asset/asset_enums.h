@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/src/serial/enum_table.h"
+#include "core/src/text/letter_case.h"
 
 namespace tessaly::models::asset {
 
@@ -53,11 +54,7 @@ const serial::EnumTable<DetectedOrigin>& serial_enum(const DetectedOrigin*);
 // `visual_status`, `audio_status` and `triage_status` ("notapplicable").
 template <serial::SerialEnum E>
 std::string lower_name(E v) {
-  std::string out(serial::display_name(v));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return text::ascii_lower(serial::display_name(v));
 }
 
 }  // namespace tessaly::models::asset

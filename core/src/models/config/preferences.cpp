@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/src/log.h"
+#include "core/src/text/letter_case.h"
 
 namespace tessaly::models::config {
 
@@ -199,9 +200,7 @@ bool permission_mode_rejected(std::string_view output) {
     auto e = line.find_last_not_of(" \t\r\n\f\v");
     std::string lower;
     if (b != std::string_view::npos) {
-      for (char c : line.substr(b, e - b + 1)) {
-        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      }
+      lower = text::ascii_lower(line.substr(b, e - b + 1));
     }
     if (lower.rfind("error:", 0) == 0 && lower.find("permission-mode") != std::string::npos) {
       for (auto r : kRefusals) {

@@ -6,6 +6,8 @@
 
 #include "core/src/error.h"
 #include "core/src/log.h"
+#include "core/src/quote.h"
+#include "platform/src/folders.h"
 
 namespace tessaly::models::config {
 
@@ -41,11 +43,11 @@ fs::path models_dir(const std::optional<fs::path>& local) {
     std::error_code rename_ec;
     fs::rename(older, dir, rename_ec);
     if (!rename_ec) {
-      logger()->info("Moved speech model directory {} -> {}", older.string(), dir.string());
+      logger()->info("Moved speech model directory {} -> {}", quoted_form(older), quoted_form(dir));
     } else {
       logger()->warn(
           "Could not move speech model directory {} -> {}: {} (it will be re-downloaded)",
-          older.string(), dir.string(), rename_ec.message());
+          quoted_form(older), quoted_form(dir), rename_ec.message());
     }
   }
   fs::create_directories(dir, ec);
