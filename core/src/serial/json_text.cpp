@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/src/serial/errors.h"
 #include "core/src/text/utf8.h"
@@ -95,6 +94,44 @@ bool JsonTextSource::read_bool() {
   return false;
 }
 
+namespace {
+
+// Whether a well-formed JSON number that a double cannot hold is too small
+// (it then reads as zero, as it always has) rather than too large.
+bool rounds_to_zero(std::string_view number) {
+  std::size_t i = number[0] == '-' ? 1 : 0;
+  auto is_digit = [&] { return i < number.size() && number[i] >= '0' && number[i] <= '9'; };
+  // The power of ten of the first significant digit, before the exponent.
+  long long magnitude = -1;
+  bool significant = false;
+  for (; is_digit(); ++i) {
+    if (number[i] != '0') significant = true;
+    if (significant) ++magnitude;
+  }
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    for (long long place = -1; is_digit() && !significant; ++i, --place) {
+      if (number[i] != '0') {
+        significant = true;
+        magnitude = place;
+      }
+    }
+    while (is_digit()) ++i;
+  }
+  long long exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    bool minus = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    // Saturates: far past what a double holds either way.
+    for (; is_digit() && exponent < 1'000'000; ++i) exponent = exponent * 10 + (number[i] - '0');
+    if (minus) exponent = -exponent;
+  }
+  return magnitude + exponent < 0;
+}
+
+}  // namespace
+
 void JsonTextSource::scan_number() {
   if (number_cached_) return;
   std::size_t p = pos_;
@@ -142,10 +179,15 @@ void JsonTextSource::scan_number() {
     }
   }
   if (is_float) {
-    // strtod needs a terminated buffer; numbers are short.
-    std::string tmp(first, last);
-    number_f_ = std::strtod(tmp.c_str(), nullptr);
-    if (std::isinf(number_f_)) fail_at("number out of range", p);
+    // from_chars, never strtod: strtod follows the locale, and under one with
+    // a decimal comma "1.5" would read as 1.
+    auto [ptr, ec] = std::from_chars(first, last, number_f_);
+    if (ec == std::errc::result_out_of_range) {
+      if (!rounds_to_zero(std::string_view(first, last - first))) {
+        fail_at("number out of range", p);
+      }
+      number_f_ = negative ? -0.0 : 0.0;
+    }
     number_kind_ = Kind::Float;
   }
   number_end_ = p;
