@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/src/serial/serial.h"
@@ -75,6 +76,67 @@ TEST(JsonTextNumbers, TooLargeForADoubleIsAnError) {
     }
   }
   EXPECT_EQ(read_json_text<double>("1000000000e-320"), 1e-311);
+}
+
+// A record with one member: other keys are skipped, not read.
+struct Probe {
+  std::vector<std::string> a;
+};
+
+const Schema<Probe>& serial_schema(const Probe*) {
+  static const Schema<Probe> s("Probe", [](auto& s) { s.field("a", &Probe::a); });
+  return s;
+}
+
+std::string read_error(std::string_view text) {
+  try {
+    read_json_text<Probe>(text);
+  } catch (const SerialError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(JsonTextUtf8, IllFormedBytesInStringsAndKeysAreRefusedWithTheirPlace) {
+  struct Row {
+    std::string text;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"{\"a\": [\"ok \xFF\"]}", "invalid UTF-8 (byte 0xFF) in a string at line 1 column 12"},
+      {"{\"k\xC3\": []}", "invalid UTF-8 (byte 0xC3) in a key at line 1 column 4"},
+      // overlong "/", an encoded surrogate, past U+10FFFF, a lone continuation byte
+      {"{\"a\": [\"\xC0\xAF\"]}", "invalid UTF-8 (byte 0xC0) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xED\xA0\x80\"]}", "invalid UTF-8 (byte 0xED) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xF4\x90\x80\x80\"]}",
+       "invalid UTF-8 (byte 0xF4) in a string at line 1 column 9"},
+      {"{\n  \"a\": [\"\xC3\xA9\x80\"]}",
+       "invalid UTF-8 (byte 0x80) in a string at line 2 column 12"},
+      // cut short by the closing quote, and by the end of the text
+      {"{\"a\": [\"\xE2\x82\"]}", "invalid UTF-8 (byte 0xE2) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xF0\x9F", "invalid UTF-8 (byte 0xF0) in a string at line 1 column 9"},
+      // skipped values are checked too
+      {"{\"a\": [], \"b\": {\"c\": \"\xFE\"}}",
+       "invalid UTF-8 (byte 0xFE) in a string at line 1 column 23"},
+      {"{\"caf\xC3\xA9\": [\"\xF0\x9F\x99\x82 \xE2\x82\xAC\"]}", ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(read_error(row.text), row.error) << row.text;
+  }
+}
+
+TEST(JsonTextUtf8, WritingATextThatIsNotUtf8FailsInsteadOfMakingAnUnreadableFile) {
+  EXPECT_EQ(write_json_text(std::string("caf\xC3\xA9 \xF0\x9F\x99\x82"), {0}),
+            "\"caf\xC3\xA9 \xF0\x9F\x99\x82\"");
+  try {
+    write_json_text(std::vector<std::string>{"ok", "ab\xFF"});
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_STREQ(e.what(),
+                 "cannot write a text that is not valid UTF-8 (byte 0xFF at byte 3) as JSON");
+  }
+  std::map<std::string, int> bad_key{{"\xC3", 1}};
+  EXPECT_THROW(write_json_text(bad_key), SerialError);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/src/serial/json_text.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -228,7 +230,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-void JsonTextSource::parse_string_into(std::string& out) {
+void JsonTextSource::parse_string_into(std::string& out, std::string_view what) {
   // At the opening quote.
   ++pos_;
   out.clear();
@@ -237,7 +239,16 @@ void JsonTextSource::parse_string_into(std::string& out) {
     while (pos_ < in_.size()) {
       unsigned char c = static_cast<unsigned char>(in_[pos_]);
       if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
+      if (c < 0x80) {
+        ++pos_;
+        continue;
+      }
+      // Refused here, with the place, rather than passed on to fail later
+      // with none.
+      std::size_t at = pos_;
+      if (text::decode_utf8_checked(in_, pos_) == text::kBadByte) {
+        fail_at(fmt::format("invalid UTF-8 (byte 0x{:02X}) in {}", c, what), at + 1);
+      }
     }
     out.append(in_.data() + start, pos_ - start);
     if (pos_ >= in_.size()) fail_at("EOF while parsing a string", pos_);
@@ -310,13 +321,13 @@ void JsonTextSource::parse_string_into(std::string& out) {
 
 void JsonTextSource::skip_string() {
   std::string scratch;
-  parse_string_into(scratch);
+  parse_string_into(scratch, "a string");
 }
 
 std::string JsonTextSource::read_string() {
   skip_ws();
   std::string out;
-  parse_string_into(out);
+  parse_string_into(out, "a string");
   return out;
 }
 
@@ -360,7 +371,7 @@ std::optional<std::string_view> JsonTextSource::next_key() {
   }
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (in_[pos_] != '"') fail_at("key must be a string", pos_ + 1);
-  parse_string_into(key_);
+  parse_string_into(key_, "a key");
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (in_[pos_] != ':') fail_at("expected `:`", pos_ + 1);
@@ -482,6 +493,18 @@ void append_json_string(std::string& out, std::string_view s) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      // A text that is not UTF-8 would make a file the reader refuses: the
+      // write fails instead, and the file on disk stays as it was.
+      std::size_t next = i;
+      if (text::decode_utf8_checked(s, next) == text::kBadByte) {
+        throw SerialError(fmt::format(
+            "cannot write a text that is not valid UTF-8 (byte 0x{:02X} at byte {}) as JSON", c,
+            i + 1));
+      }
+      i = next - 1;
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + start, i - start);
     start = i + 1;

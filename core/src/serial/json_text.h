@@ -1,6 +1,7 @@
 // JSON text (RFC 8259) as a Source and a Sink. The reader is a pull parser
 // that decodes straight into records, without building a tree first, and
-// reports the line and column where reading stopped.
+// reports the line and column where reading stopped. Strings and keys must
+// be well-formed UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +50,8 @@ class JsonTextSource final : public Source {
   [[noreturn]] void fail_at(std::string message, std::size_t pos);
   void expect_literal(std::string_view word);
   void scan_number();  // fills the number cache from the current position
-  void parse_string_into(std::string& out);
+  // `what` names the string in an error: "a string", "a key".
+  void parse_string_into(std::string& out, std::string_view what);
   void skip_string();
   void push(bool object);
   void skip_value_at_depth();
@@ -74,6 +76,7 @@ struct JsonStyle {
   int indent = 2;
 };
 
+// Texts (strings and keys) must be valid UTF-8; SerialError otherwise.
 class JsonTextSink final : public Sink {
  public:
   explicit JsonTextSink(std::string& out, JsonStyle style = {});
@@ -105,7 +108,8 @@ class JsonTextSink final : public Sink {
   bool after_key_ = false;
 };
 
-// Appends `s` as a JSON string literal (quotes and escapes) to `out`.
+// Appends `s` as a JSON string literal (quotes and escapes) to `out`. Throws
+// SerialError when `s` is not valid UTF-8, which JSON text cannot carry.
 void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace tessaly::serial
