@@ -103,21 +103,22 @@ TEST(JsonTextUtf8, IllFormedBytesInStringsAndKeysAreRefusedWithTheirPlace) {
     std::string error;
   };
   const Row rows[] = {
-      {"{\"a\": [\"ok \xFF\"]}", "invalid UTF-8 (byte 0xFF) in a string at line 1 column 12"},
+      {"{\"a\": [\"ok \xFF\"]}", "a[0]: invalid UTF-8 (byte 0xFF) in a string at line 1 column 12"},
       {"{\"k\xC3\": []}", "invalid UTF-8 (byte 0xC3) in a key at line 1 column 4"},
       // overlong "/", an encoded surrogate, past U+10FFFF, a lone continuation byte
-      {"{\"a\": [\"\xC0\xAF\"]}", "invalid UTF-8 (byte 0xC0) in a string at line 1 column 9"},
-      {"{\"a\": [\"\xED\xA0\x80\"]}", "invalid UTF-8 (byte 0xED) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xC0\xAF\"]}", "a[0]: invalid UTF-8 (byte 0xC0) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xED\xA0\x80\"]}",
+       "a[0]: invalid UTF-8 (byte 0xED) in a string at line 1 column 9"},
       {"{\"a\": [\"\xF4\x90\x80\x80\"]}",
-       "invalid UTF-8 (byte 0xF4) in a string at line 1 column 9"},
+       "a[0]: invalid UTF-8 (byte 0xF4) in a string at line 1 column 9"},
       {"{\n  \"a\": [\"\xC3\xA9\x80\"]}",
-       "invalid UTF-8 (byte 0x80) in a string at line 2 column 12"},
+       "a[0]: invalid UTF-8 (byte 0x80) in a string at line 2 column 12"},
       // cut short by the closing quote, and by the end of the text
-      {"{\"a\": [\"\xE2\x82\"]}", "invalid UTF-8 (byte 0xE2) in a string at line 1 column 9"},
-      {"{\"a\": [\"\xF0\x9F", "invalid UTF-8 (byte 0xF0) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xE2\x82\"]}", "a[0]: invalid UTF-8 (byte 0xE2) in a string at line 1 column 9"},
+      {"{\"a\": [\"\xF0\x9F", "a[0]: invalid UTF-8 (byte 0xF0) in a string at line 1 column 9"},
       // skipped values are checked too
       {"{\"a\": [], \"b\": {\"c\": \"\xFE\"}}",
-       "invalid UTF-8 (byte 0xFE) in a string at line 1 column 23"},
+       "b.c: invalid UTF-8 (byte 0xFE) in a string at line 1 column 23"},
       {"{\"caf\xC3\xA9\": [\"\xF0\x9F\x99\x82 \xE2\x82\xAC\"]}", ""},
   };
   for (const auto& row : rows) {
@@ -137,6 +138,163 @@ TEST(JsonTextUtf8, WritingATextThatIsNotUtf8FailsInsteadOfMakingAnUnreadableFile
   }
   std::map<std::string, int> bad_key{{"\xC3", 1}};
   EXPECT_THROW(write_json_text(bad_key), SerialError);
+}
+
+// --- the place in errors
+
+using Nested = std::map<std::string, std::vector<std::map<std::string, std::int32_t>>>;
+
+TEST(JsonErrors, NameTheKeyPathInTextAndValueForms) {
+  struct Row {
+    const char* text;
+    const char* error;  // the value form gives the same without the position
+    const char* position;
+  };
+  const Row rows[] = {
+      {R"({"x": [{"n": 1}, {"n": "2"}]})", "x[1].n: invalid type: string \"2\", expected i32",
+       " at line 1 column 26"},
+      {R"({"x": [{"n": 1}], "y": [{}, {}, {"m": -1, "n": null}]})",
+       "y[2].n: invalid type: null, expected i32", " at line 1 column 51"},
+      {R"({"x": 5})", "x: invalid type: integer `5`, expected a sequence", " at line 1 column 7"},
+      {R"([])", "invalid type: sequence, expected a map", " at line 1 column 2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    try {
+      read_json_text<Nested>(row.text);
+      ADD_FAILURE() << "no error from the text";
+    } catch (const SerialError& e) {
+      EXPECT_EQ(e.what(), std::string(row.error) + row.position);
+    }
+    auto value = nlohmann::json::parse(row.text);
+    try {
+      read_json_value<Nested>(value);
+      ADD_FAILURE() << "no error from the value";
+    } catch (const SerialError& e) {
+      EXPECT_STREQ(e.what(), row.error);
+    }
+  }
+  // Text only: a fault in the text itself names where the reader was.
+  const std::pair<const char*, const char*> syntax[] = {
+      {R"({"x": [{"n": 1} {"n": 2}]})", "x: expected `,` or `]` at line 1 column 17"},
+      {R"({"x": [{"n": 1,}]})", "x[0]: trailing comma at line 1 column 16"},
+      {R"({"x": [{"n": tru}]})", "x[0].n: expected ident at line 1 column 17"},
+      {R"({"x": [], "y" [})", "expected `:` at line 1 column 15"},
+  };
+  for (const auto& [text, error] : syntax) {
+    try {
+      read_json_text<Nested>(text);
+      ADD_FAILURE() << text;
+    } catch (const SerialError& e) {
+      EXPECT_STREQ(e.what(), error) << text;
+    }
+  }
+}
+
+// --- nesting
+
+// `depth` arrays inside each other, built without recursion.
+nlohmann::json nested_arrays(std::size_t depth) {
+  nlohmann::json root = nlohmann::json::array();
+  nlohmann::json* inner = &root;
+  for (std::size_t i = 1; i < depth; ++i) {
+    inner->push_back(nlohmann::json::array());
+    inner = &inner->back();
+  }
+  return root;
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(JsonNesting, DeepValuesAreRefusedWithThePlaceInsteadOfOverflowingTheStack) {
+  const std::size_t kDeep = 100'000;
+  std::string deep_path = repeat("[0]", kMaxDepth);
+
+  // JSON text, deeply nested.
+  try {
+    read_json_text<nlohmann::json>(repeat("[", kDeep));
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(e.bare_message(), deep_path + ": recursion limit exceeded");
+  }
+  // A value held in memory, read through the record machinery.
+  nlohmann::json deep = nested_arrays(kDeep);
+  try {
+    read_json_value<nlohmann::json>(deep);
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(std::string(e.what()), deep_path + ": recursion limit exceeded");
+  }
+  // Written: refused, both as text and as a value.
+  deep = nested_arrays(kDeep);
+  const std::string write_error =
+      deep_path + ": cannot write a value nested deeper than 128 levels";
+  try {
+    write_json_text(deep);
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(std::string(e.what()), write_error);
+  }
+  nlohmann::json copy;
+  EXPECT_THROW(write_json_value(deep, copy), SerialError);
+  nlohmann::json deep_object = nlohmann::json::object();
+  nlohmann::json* inner = &deep_object;
+  for (std::size_t i = 0; i < 200; ++i)
+    inner = &((*inner)[i % 2 ? "b" : "a"] = nlohmann::json::object());
+  try {
+    write_json_text(std::map<std::string, nlohmann::json>{{"payload", deep_object}});
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("a.b.a.b.a.b.")) << e.what();
+  }
+}
+
+TEST(JsonNesting, AsDeepAsTheLimitRoundTrips) {
+  for (auto* codec_form : {"text", "value"}) {
+    SCOPED_TRACE(codec_form);
+    nlohmann::json at_limit = nested_arrays(kMaxDepth);
+    if (std::string_view(codec_form) == "text") {
+      std::string text = write_json_text(at_limit, {0});
+      EXPECT_EQ(read_json_text<nlohmann::json>(text), at_limit);
+      EXPECT_THROW(read_json_text<nlohmann::json>("[" + text + "]"), SerialError);
+    } else {
+      nlohmann::json written;
+      write_json_value(at_limit, written);
+      EXPECT_EQ(read_json_value<nlohmann::json>(written), at_limit);
+      nlohmann::json over = nlohmann::json::array({at_limit});
+      EXPECT_THROW(read_json_value<nlohmann::json>(over), SerialError);
+    }
+  }
+}
+
+// --- binary data
+
+TEST(JsonBinary, WrittenAndReadInTheFormDumpGivesIt) {
+  nlohmann::json doc = {{"plain", nlohmann::json::binary({1, 2, 255})},
+                        {"typed", nlohmann::json::binary({}, 7)}};
+  const std::string text = write_json_text(doc, {0});
+  EXPECT_EQ(text,
+            R"({"plain":{"bytes":[1,2,255],"subtype":null},"typed":{"bytes":[],"subtype":7}})");
+  EXPECT_EQ(text, doc.dump());
+
+  nlohmann::json as_value;
+  write_json_value(doc, as_value);
+  EXPECT_EQ(as_value, nlohmann::json::parse(text));
+
+  // Read from a value that holds binary data: the same object form.
+  nlohmann::json holder = doc;
+  EXPECT_EQ(read_json_value<nlohmann::json>(holder), nlohmann::json::parse(text));
+  nlohmann::json bytes = nlohmann::json::binary({1, 2});
+  try {
+    read_json_value<std::vector<int>>(bytes);
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_STREQ(e.what(), "invalid type: map, expected a sequence");
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void JsonTextSource::fail_at(std::string message, std::size_t pos) {
       line_start = i + 1;
     }
   }
-  throw SerialError(std::move(message), line, pos - line_start);
+  throw SerialError(with_key_path(stack_, at_key_, std::move(message)), line, pos - line_start);
 }
 
 void JsonTextSource::raise(std::string message) {
@@ -47,8 +47,13 @@ void JsonTextSource::skip_ws() {
   }
 }
 
-Kind JsonTextSource::peek() {
+void JsonTextSource::start_value() {
+  at_key_ = false;
   skip_ws();
+}
+
+Kind JsonTextSource::peek() {
+  start_value();
   if (pos_ >= in_.size()) fail_at("EOF while parsing a value", pos_);
   switch (in_[pos_]) {
     case 'n':
@@ -82,12 +87,12 @@ void JsonTextSource::expect_literal(std::string_view word) {
 }
 
 void JsonTextSource::read_null() {
-  skip_ws();
+  start_value();
   expect_literal("null");
 }
 
 bool JsonTextSource::read_bool() {
-  skip_ws();
+  start_value();
   if (pos_ < in_.size() && in_[pos_] == 't') {
     expect_literal("true");
     return true;
@@ -325,7 +330,7 @@ void JsonTextSource::skip_string() {
 }
 
 std::string JsonTextSource::read_string() {
-  skip_ws();
+  start_value();
   std::string out;
   parse_string_into(out, "a string");
   return out;
@@ -333,22 +338,24 @@ std::string JsonTextSource::read_string() {
 
 void JsonTextSource::push(bool object) {
   if (stack_.size() >= max_depth_) fail_at("recursion limit exceeded", pos_ + 1);
-  stack_.push_back({object, true});
+  Frame& f = stack_.emplace_back();
+  f.object = object;
   ++pos_;
 }
 
 void JsonTextSource::begin_object() {
-  skip_ws();
+  start_value();
   push(true);
 }
 
 void JsonTextSource::begin_array() {
-  skip_ws();
+  start_value();
   push(false);
 }
 
 std::optional<std::string_view> JsonTextSource::next_key() {
   Frame& f = stack_.back();
+  f.inside = false;  // the last member's value is read
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (f.first) {
@@ -371,16 +378,19 @@ std::optional<std::string_view> JsonTextSource::next_key() {
   }
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (in_[pos_] != '"') fail_at("key must be a string", pos_ + 1);
-  parse_string_into(key_, "a key");
+  parse_string_into(f.key, "a key");
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (in_[pos_] != ':') fail_at("expected `:`", pos_ + 1);
   ++pos_;
-  return std::string_view(key_);
+  f.inside = true;
+  at_key_ = true;
+  return std::string_view(f.key);
 }
 
 bool JsonTextSource::next_element() {
   Frame& f = stack_.back();
+  f.inside = false;  // the last element is read
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing a list", pos_);
   if (in_[pos_] == ']') {
@@ -390,12 +400,14 @@ bool JsonTextSource::next_element() {
   }
   if (f.first) {
     f.first = false;
-    return true;
+  } else {
+    if (in_[pos_] != ',') fail_at("expected `,` or `]`", pos_ + 1);
+    ++pos_;
+    skip_ws();
+    if (pos_ < in_.size() && in_[pos_] == ']') fail_at("trailing comma", pos_ + 1);
+    ++f.index;
   }
-  if (in_[pos_] != ',') fail_at("expected `,` or `]`", pos_ + 1);
-  ++pos_;
-  skip_ws();
-  if (pos_ < in_.size() && in_[pos_] == ']') fail_at("trailing comma", pos_ + 1);
+  f.inside = true;
   return true;
 }
 
@@ -455,6 +467,7 @@ TagLookup JsonTextSource::find_tag(std::string_view key) {
   // Look ahead through the object, then return to where we were.
   auto saved_pos = pos_;
   auto saved_stack = stack_;
+  bool saved_at_key = at_key_;
   TagLookup result;
   begin_object();
   while (auto k = next_key()) {
@@ -476,6 +489,7 @@ TagLookup JsonTextSource::find_tag(std::string_view key) {
   }
   pos_ = saved_pos;
   stack_ = std::move(saved_stack);
+  at_key_ = saved_at_key;
   number_cached_ = false;
   return result;
 }
