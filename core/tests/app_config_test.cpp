@@ -419,15 +419,50 @@ TEST_F(ConfigWithKey, CredentialsAreNeverInTheClear) {
   EXPECT_NE(serialize_app_config(empty).find("\"current_account_token\": \"\""), std::string::npos);
 }
 
-TEST_F(ConfigWithKey, UnreadableProtectedCredentialReadsAsAbsent) {
-  std::string text = serialize_app_config(full_record());
+// A clear credential from an older file that happens to start with the
+// marker cannot be opened; it is kept, and the next save seals it.
+TEST_F(ConfigWithKey, ClearCredentialThatLooksProtectedIsKeptAndSealed) {
+  const std::string odd = "protected:v1:my-own-token";
+  const std::string looks_sealed = "protected:v1:" + std::string(40, 'A');
+  AppConfig old = parse_app_config(
+      with_required(R"("current_account_token": ")" + odd +
+                    R"(", "known_accounts": [{"id": "a", "name": "n", "token": ")" + looks_sealed +
+                    R"(", "token_source": "s", "first_seen": "f", "last_seen": "l"}])"));
+  EXPECT_EQ(old.current_account_token, odd);
+  ASSERT_EQ(old.known_accounts.size(), 1u);
+  EXPECT_EQ(old.known_accounts[0].token, looks_sealed);
+
+  const std::string saved = serialize_app_config(old);
+  EXPECT_EQ(saved.find("my-own-token"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find(looks_sealed), std::string::npos) << saved;
+  AppConfig again = parse_app_config(saved);
+  EXPECT_EQ(again.current_account_token, odd);
+  EXPECT_EQ(again.known_accounts[0].token, looks_sealed);
+}
+
+// Sealed under another account's key: kept as stored, so going back to that
+// key still opens it.
+TEST_F(ConfigWithKey, CredentialSealedElsewhereIsKeptNotDropped) {
+  const AppConfig full = full_record();
+  const std::string text = serialize_app_config(full);
+  const std::string stored = *parse_app_config(text).current_account_token;  // opened here
+  nlohmann::json raw = nlohmann::json::parse(text);
+  const std::string sealed_here = raw["current_account_token"];
+
   testing::TempDir other;
   platform::set_key_file_for_testing(other.path() / "another-key");
   AppConfig c = parse_app_config(text);  // does not throw
-  EXPECT_FALSE(c.current_account_token);
-  EXPECT_EQ(c.known_accounts[0].token, "");
-  EXPECT_TRUE(c.cloud_sources[0].known_tokens.empty());
+  EXPECT_EQ(c.current_account_token, sealed_here);
+  EXPECT_TRUE(platform::is_protected(c.known_accounts[0].token));
+  EXPECT_EQ(c.cloud_sources[0].known_tokens.size(), 2u);
   EXPECT_EQ(c.tessaly_path, "/home/a/Tallowin");
+  // Saved on the other account and read there, the text is still the same.
+  AppConfig resaved = parse_app_config(serialize_app_config(c));
+  EXPECT_EQ(resaved.current_account_token, sealed_here);
+
+  platform::set_key_file_for_testing(dir_.path() / "key");
+  EXPECT_EQ(platform::unprotect(*resaved.current_account_token), stored);
+  EXPECT_EQ(stored, "current-secret");
 }
 
 TEST(AppConfigValue, DecodingFollowsKeyOrder) {
