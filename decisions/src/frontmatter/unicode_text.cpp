@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 
 namespace tessaly::decisions::frontmatter {
 namespace {
@@ -13,23 +14,6 @@ char32_t decode(std::string_view s, std::size_t& i) {
   return text::decode_utf8_checked(s, i);
 }
 
-// Decodes the character that ends just before `end`; kBadByte when the byte
-// there does not end a well-formed sequence.
-char32_t decode_back(std::string_view s, std::size_t& end) {
-  std::size_t start = end - 1;
-  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-    --start;
-  }
-  std::size_t i = start;
-  char32_t cp = decode(s, i);
-  if (i != end) {
-    --end;
-    return kBadByte;
-  }
-  end = start;
-  return cp;
-}
-
 }  // namespace
 
 char32_t decode_utf8(std::string_view s, std::size_t& i) {
@@ -37,9 +21,7 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
 }
 
 bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+  return text::is_unicode_space(c);
 }
 
 bool is_unicode_alnum(char32_t c) {
@@ -72,29 +54,15 @@ bool is_unicode_alnum(char32_t c) {
 }
 
 std::string_view trim_unicode_start(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t next = i;
-    char32_t c = decode(s, next);
-    if (c == kBadByte || !is_unicode_space(c)) break;
-    i = next;
-  }
-  return s.substr(i);
+  return text::trim_start(s);
 }
 
 std::string_view trim_unicode_end(std::string_view s) {
-  std::size_t end = s.size();
-  while (end > 0) {
-    std::size_t before = end;
-    char32_t c = decode_back(s, before);
-    if (c == kBadByte || !is_unicode_space(c)) break;
-    end = before;
-  }
-  return s.substr(0, end);
+  return text::trim_end(s);
 }
 
 std::string_view trim_unicode(std::string_view s) {
-  return trim_unicode_end(trim_unicode_start(s));
+  return text::trim(s);
 }
 
 bool starts_with_unicode_space(std::string_view s) {
