@@ -271,6 +271,21 @@ TEST(JsonNesting, AsDeepAsTheLimitRoundTrips) {
   }
 }
 
+TEST(JsonNesting, OrderedValuesKeepTheirOrderAndTheLimit) {
+  const std::string text = R"({"b":1,"a":{"d":[2,{"z":null,"y":true}],"c":"3"}})";
+  auto doc = read_json_text<nlohmann::ordered_json>(text);
+  EXPECT_EQ(doc.dump(), text);
+  EXPECT_EQ(write_json_text(doc, {0}), text);
+  try {
+    read_json_text<nlohmann::ordered_json>(R"({"notes": [{"x": )" + repeat("[", 100'000));
+    ADD_FAILURE() << "no error";
+  } catch (const SerialError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("notes[0].x[0][0]")) << e.what();
+    EXPECT_TRUE(std::string(e.what()).ends_with(": recursion limit exceeded at line 1 column 143"))
+        << e.what();
+  }
+}
+
 // --- binary data
 
 TEST(JsonBinary, WrittenAndReadInTheFormDumpGivesIt) {
