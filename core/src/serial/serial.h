@@ -14,9 +14,11 @@ namespace tessaly::serial {
 
 // Any JSON value, kept as it is (unknown keys, free-form payloads). Reading
 // nests no deeper than the source allows; writing refuses a value nested
-// deeper than kMaxDepth (SerialError naming the place inside it), so what is
-// written can be read back. Binary data is written in the form nlohmann's
-// dump() gives it: {"bytes": [1, 2], "subtype": null}.
+// deeper than kMaxDepth (SerialError naming the place inside it), so writing
+// never runs out of stack. The limit counts from the value itself: one
+// nearly that deep inside a record can be written but not read back. Binary
+// data is written in the form nlohmann's dump() gives it:
+// {"bytes": [1, 2], "subtype": null}.
 template <>
 struct Codec<nlohmann::json> {
   static bool read(Source& s, nlohmann::json& out, const StringTransform*);
