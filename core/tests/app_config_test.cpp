@@ -1,5 +1,4 @@
 // The configuration record and its JSON forms.
-#include "core/src/clock.h"
 #include "core/src/models/config/app_config.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/src/clock.h"
 #include "core/src/serial/serial.h"
 #include "platform/src/credentials.h"
 #include "test_support.h"
@@ -50,47 +50,57 @@ TEST(AppConfigText, EveryRuleGivesItsExactError) {
       {with_required(R"("vault_sync_push": false, "vault_sync_push": false)"),
        "duplicate field `vault_sync_push` at line 1 column 191"},
       {with_required(R"("active_tab": null)"),
-       "invalid type: null, expected a string at line 1 column 165"},
+       "active_tab: invalid type: null, expected a string at line 1 column 165"},
       {with_required(R"("vault_sync_commit": 1)"),
-       "invalid type: integer `1`, expected a boolean at line 1 column 169"},
+       "vault_sync_commit: invalid type: integer `1`, expected a boolean at line 1 column 169"},
       {with_required(R"("selected_assets": "photos")"),
        "duplicate field `selected_assets` at line 1 column 165"},
       {R"({"onboarding_complete": false, "onboarding_step": 0, "selected_assets": "photos"})",
-       "invalid type: string \"photos\", expected a sequence at line 1 column 80"},
+       "selected_assets: invalid type: string \"photos\", expected a sequence at line 1 column 80"},
       {with_required(R"("claude_schedule_hour": -1)"),
-       "invalid value: integer `-1`, expected u32 at line 1 column 173"},
+       "claude_schedule_hour: invalid value: integer `-1`, expected u32 at line 1 column 173"},
       {with_required(R"("claude_schedule_hour": 7.5)"),
-       "invalid type: floating point `7.5`, expected u32 at line 1 column 174"},
+       "claude_schedule_hour: invalid type: floating point `7.5`, expected u32 at line 1 column "
+       "174"},
       {with_required(R"("claude_schedule_hour": "23")"),
-       "invalid type: string \"23\", expected u32 at line 1 column 175"},
+       "claude_schedule_hour: invalid type: string \"23\", expected u32 at line 1 column 175"},
       {with_required(R"("claude_backend": "Anthropic")"),
-       "unknown variant `Anthropic`, expected one of `anthropic`, `ollama_local`, "
+       "claude_backend: unknown variant `Anthropic`, expected one of `anthropic`, `ollama_local`, "
        "`ollama_cloud`, `swiftlm_local` at line 1 column 176"},
+      // An enum given null: the name of a variant is what belongs there.
+      {with_required(R"("claude_backend": null)"),
+       "claude_backend: invalid type: null, expected a string at line 1 column 169"},
+      {with_required(R"("processing_policy": {"triage": null})"),
+       "processing_policy.triage: invalid type: null, expected a string at line 1 column 183"},
       {with_required(R"("claude_backend": {"ollama_local": null, "x": null})"),
-       "invalid value: map, expected map with a single key at line 1 column 192"},
+       "claude_backend: invalid value: map, expected map with a single key at line 1 column 192"},
       {with_required(R"("brevant_asks": null)"),
-       "invalid type: null, expected struct BrevantAsks at line 1 column 167"},
+       "brevant_asks: invalid type: null, expected struct BrevantAsks at line 1 column 167"},
       {with_required(R"("processing_policy": null)"),
-       "invalid type: null, expected struct ProcessingPolicy at line 1 column 172"},
+       "processing_policy: invalid type: null, expected struct ProcessingPolicy at line 1 column "
+       "172"},
       {with_required(R"("features": {"capture_photos": null})"),
-       "invalid type: null, expected a boolean at line 1 column 182"},
+       "features.capture_photos: invalid type: null, expected a boolean at line 1 column 182"},
       {with_required(R"("life_domains": [{"name": "a", "description": "b"}])"),
-       "missing field `check_in` at line 1 column 197"},
+       "life_domains[0]: missing field `check_in` at line 1 column 197"},
       {with_required(R"("breadcrumb_sources": [{"id": "b", "enabled": "true"}])"),
-       "invalid type: string \"true\", expected a boolean at line 1 column 199"},
+       "breadcrumb_sources[0].enabled: invalid type: string \"true\", expected a boolean at line 1 "
+       "column 199"},
       {with_required(
            R"("breadcrumb_sources": [{"id": "b", "enabled": true, "label": "l", "source_type": {"type": "GitRepo"}}])"),
-       "missing field `path` at line 1 column 247"},
+       "breadcrumb_sources[0].source_type: missing field `path` at line 1 column 247"},
       {with_required(
            R"("breadcrumb_sources": [{"id": "b", "enabled": true, "label": "l", "source_type": {"type": "telegram"}}])"),
-       "unknown variant `telegram`, expected one of `GitRepo`, `GitLogFile`, `BrowserHistory`, "
+       "breadcrumb_sources[0].source_type: unknown variant `telegram`, expected one of `GitRepo`, "
+       "`GitLogFile`, `BrowserHistory`, "
        "`IMessage`, `AppleHealthExport`, `SlackApi`, `Telegram`, `WhatsApp`, `ChatExportFile`, "
        "`Transactions` at line 1 column 228"},
       {with_required(R"("identities": [{"id": "a", "display_name": "A"}])"),
-       "missing field `created_at` at line 1 column 194"},
+       "identities[0]: missing field `created_at` at line 1 column 194"},
       {with_required(
            R"("cloud_sources": [{"id": "c", "identity_id": "a", "provider": "p", "label": "l", "created_at": "t", "known_tokens": null}])"),
-       "invalid type: null, expected a sequence at line 1 column 267"},
+       "cloud_sources[0].known_tokens: invalid type: null, expected a sequence at line 1 column "
+       "267"},
       {"[]", "invalid length 0, expected struct AppConfig with 62 elements at line 1 column 2"},
       {"[false, 0, \"\", null, null, null, \"\"]",
        "invalid length 7, expected struct AppConfig with 62 elements at line 1 column 36"},
@@ -104,7 +114,7 @@ TEST(AppConfigText, EveryRuleGivesItsExactError) {
       {"{" + std::string(kRequired) + ",}", "trailing comma at line 1 column 147"},
       {"{\"onboarding_complete\" false}", "expected `:` at line 1 column 24"},
       {"{onboarding_complete: false}", "key must be a string at line 1 column 2"},
-      {with_required(R"("x": [1, 2)"), "expected `,` or `]` at line 1 column 158"},
+      {with_required(R"("x": [1, 2)"), "x: expected `,` or `]` at line 1 column 158"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -409,15 +419,50 @@ TEST_F(ConfigWithKey, CredentialsAreNeverInTheClear) {
   EXPECT_NE(serialize_app_config(empty).find("\"current_account_token\": \"\""), std::string::npos);
 }
 
-TEST_F(ConfigWithKey, UnreadableProtectedCredentialReadsAsAbsent) {
-  std::string text = serialize_app_config(full_record());
+// A clear credential from an older file that happens to start with the
+// marker cannot be opened; it is kept, and the next save seals it.
+TEST_F(ConfigWithKey, ClearCredentialThatLooksProtectedIsKeptAndSealed) {
+  const std::string odd = "protected:v1:my-own-token";
+  const std::string looks_sealed = "protected:v1:" + std::string(40, 'A');
+  AppConfig old = parse_app_config(
+      with_required(R"("current_account_token": ")" + odd +
+                    R"(", "known_accounts": [{"id": "a", "name": "n", "token": ")" + looks_sealed +
+                    R"(", "token_source": "s", "first_seen": "f", "last_seen": "l"}])"));
+  EXPECT_EQ(old.current_account_token, odd);
+  ASSERT_EQ(old.known_accounts.size(), 1u);
+  EXPECT_EQ(old.known_accounts[0].token, looks_sealed);
+
+  const std::string saved = serialize_app_config(old);
+  EXPECT_EQ(saved.find("my-own-token"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find(looks_sealed), std::string::npos) << saved;
+  AppConfig again = parse_app_config(saved);
+  EXPECT_EQ(again.current_account_token, odd);
+  EXPECT_EQ(again.known_accounts[0].token, looks_sealed);
+}
+
+// Sealed under another account's key: kept as stored, so going back to that
+// key still opens it.
+TEST_F(ConfigWithKey, CredentialSealedElsewhereIsKeptNotDropped) {
+  const AppConfig full = full_record();
+  const std::string text = serialize_app_config(full);
+  const std::string stored = *parse_app_config(text).current_account_token;  // opened here
+  nlohmann::json raw = nlohmann::json::parse(text);
+  const std::string sealed_here = raw["current_account_token"];
+
   testing::TempDir other;
   platform::set_key_file_for_testing(other.path() / "another-key");
   AppConfig c = parse_app_config(text);  // does not throw
-  EXPECT_FALSE(c.current_account_token);
-  EXPECT_EQ(c.known_accounts[0].token, "");
-  EXPECT_TRUE(c.cloud_sources[0].known_tokens.empty());
+  EXPECT_EQ(c.current_account_token, sealed_here);
+  EXPECT_TRUE(platform::is_protected(c.known_accounts[0].token));
+  EXPECT_EQ(c.cloud_sources[0].known_tokens.size(), 2u);
   EXPECT_EQ(c.tessaly_path, "/home/a/Tallowin");
+  // Saved on the other account and read there, the text is still the same.
+  AppConfig resaved = parse_app_config(serialize_app_config(c));
+  EXPECT_EQ(resaved.current_account_token, sealed_here);
+
+  platform::set_key_file_for_testing(dir_.path() / "key");
+  EXPECT_EQ(platform::unprotect(*resaved.current_account_token), stored);
+  EXPECT_EQ(stored, "current-secret");
 }
 
 TEST(AppConfigValue, DecodingFollowsKeyOrder) {
@@ -438,23 +483,23 @@ TEST(AppConfigValue, DecodingFollowsKeyOrder) {
   auto two_wrong = required;
   two_wrong["claude_schedule_hour"] = "x";
   two_wrong["active_tab"] = 5;
-  EXPECT_EQ(error(two_wrong), "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(error(two_wrong), "active_tab: invalid type: integer `5`, expected a string");
   auto hour = required;
   hour["claude_schedule_hour"] = 23.0;
-  EXPECT_EQ(error(hour), "invalid type: floating point `23.0`, expected u32");
+  EXPECT_EQ(error(hour), "claude_schedule_hour: invalid type: floating point `23.0`, expected u32");
   hour["claude_schedule_hour"] = 4294967296ULL;
-  EXPECT_EQ(error(hour), "invalid value: integer `4294967296`, expected u32");
+  EXPECT_EQ(error(hour), "claude_schedule_hour: invalid value: integer `4294967296`, expected u32");
   hour["claude_schedule_hour"] = 4294967295ULL;
   EXPECT_EQ(error(hour), "");
   auto backend = required;
   backend["claude_backend"] = nullptr;
-  EXPECT_EQ(error(backend), "invalid type: null, expected string or map");
+  EXPECT_EQ(error(backend), "claude_backend: invalid type: null, expected a string");
   EXPECT_EQ(error(nlohmann::json::array()),
             "invalid length 0, expected struct AppConfig with 62 elements");
   nlohmann::json long_array = config_to_value(default_app_config());
   nlohmann::json arr = nlohmann::json::array();
   for (int i = 0; i < 63; ++i) arr.push_back(nullptr);
-  EXPECT_EQ(error(arr), "invalid type: null, expected a boolean");
+  EXPECT_EQ(error(arr), "[0]: invalid type: null, expected a boolean");
   EXPECT_EQ(error("x"), "invalid type: string \"x\", expected struct AppConfig");
 }
 

@@ -123,6 +123,23 @@ TEST(AssetYamlWrite, UnknownKeysFollowTheFields) {
   EXPECT_EQ(asset_frontmatter_from_yaml(asset_frontmatter_to_yaml(r)), r);
 }
 
+// Instants a person typed by hand, far outside the system clock's years or
+// finer than it, read and write back as the same instant.
+TEST(AssetYamlWrite, HandWrittenInstantsOfAnyYearRoundTrip) {
+  const std::string yaml =
+      "status: done\n"
+      "transcribed_at: 0001-01-01T00:00:00Z\n"
+      "captioned_at: 9999-12-31T23:59:59.9999999999+00:00\n"
+      "reviewed_at: 1066-10-14T09:00:00.5-01:00\n";
+  const AssetFrontmatter r = asset_frontmatter_from_yaml(yaml);
+  EXPECT_EQ(asset_frontmatter_to_yaml(r),
+            "status: done\n"
+            "transcribed_at: 0001-01-01T00:00:00Z\n"
+            "captioned_at: 9999-12-31T23:59:59.999999999Z\n"
+            "reviewed_at: 1066-10-14T10:00:00.500Z\n");
+  EXPECT_EQ(asset_frontmatter_from_yaml(asset_frontmatter_to_yaml(r)), r);
+}
+
 // Every value of every enum written and read back gives the same value.
 template <class E>
 void each_value_round_trips(std::optional<E> AssetFrontmatter::*field) {

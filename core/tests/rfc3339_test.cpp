@@ -85,6 +85,9 @@ TEST(Rfc3339Parse, AcceptsTheFormsOfTheStandard) {
       {"2024-05-01T12:00:00.000001Z", at(kMay2024, 1'000)},
       {"2024-05-01T12:00:00.123456789Z", at(kMay2024, 123'456'789)},
       {"2024-05-01T12:00:00.0000000Z", at(kMay2024)},
+      // Past nine digits the fraction is cut, never rounded up.
+      {"2024-05-01T12:00:00.1234567890Z", at(kMay2024, 123'456'789)},
+      {"2024-05-01T12:00:00.99999999999999999999Z", at(kMay2024, 999'999'999)},
       {"2024-02-29T23:59:59Z", at(1709251199)},
       {"2000-02-29T00:00:00Z", at(951782400)},
       {"1969-07-20T20:17:40Z", at(-14182940)},
@@ -123,7 +126,6 @@ TEST(Rfc3339Parse, RejectsWhatIsNotAnRfc3339Time) {
       "2024-05-01T12:00:00Z ",
       " 2024-05-01T12:00:00Z",
       "2024-05-01T12:00:00.Z",
-      "2024-05-01T12:00:00.1234567890Z",
       "2024-05-01T12:00:00,5Z",
       "2024-05-01T12:00:00+2:00",
       "2024-05-01T12:00:00+0200",
@@ -138,7 +140,7 @@ TEST(Rfc3339Parse, RejectsWhatIsNotAnRfc3339Time) {
       "2024-5-01T12:00:00Z",
       "2024-05-01T1:00:00Z",
       "２０２４-05-01T12:00:00Z",
-      // Outside what the clock can hold.
+      // Outside what the system clock can hold (an Instant holds them).
       "9999-12-31T23:59:59Z",
       "2262-04-11T23:47:16.854775808Z",
       "1677-09-21T00:12:43.145224191Z",
@@ -176,6 +178,96 @@ TEST(Rfc3339, FormatThenParseGivesTheSameInstant) {
       EXPECT_EQ(parse_rfc3339(text), tp) << text;
     }
   }
+}
+
+// --- instants over every year a date-time can name
+
+Instant instant(int64_t secs, int64_t nanos = 0) {
+  return Instant::from_parts(sys_seconds(seconds(secs)), nanos);
+}
+
+// 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
+constexpr int64_t kYear0 = -62'167'219'200;
+constexpr int64_t kYear9999End = 253'402'300'799;
+
+TEST(Rfc3339Instant, ReadsAndWritesBackEveryYear) {
+  struct Row {
+    const char* text;
+    Instant expected;
+    const char* written;  // format_rfc3339_utc(expected, Offset::z)
+  };
+  const std::vector<Row> rows = {
+      {"0001-01-01T00:00:00Z", instant(-62'135'596'800), "0001-01-01T00:00:00Z"},
+      {"0000-01-01T00:00:00Z", instant(kYear0), "0000-01-01T00:00:00Z"},
+      {"0000-02-29T12:00:00Z", instant(kYear0 + 59 * 86'400 + 43'200), "0000-02-29T12:00:00Z"},
+      {"0000-01-01T00:30:00-01:00", instant(kYear0 + 5400), "0000-01-01T01:30:00Z"},
+      {"9999-12-31T23:59:59.999999999Z", instant(kYear9999End, 999'999'999),
+       "9999-12-31T23:59:59.999999999Z"},
+      {"9999-12-31T23:59:59.1234567891234Z", instant(kYear9999End, 123'456'789),
+       "9999-12-31T23:59:59.123456789Z"},
+      {"1600-01-01T00:00:00.5Z", instant(-11'676'096'000, 500'000'000), "1600-01-01T00:00:00.500Z"},
+      {"1677-09-21T00:12:43.145224191Z", instant(-9'223'372'037, 145'224'191),
+       "1677-09-21T00:12:43.145224191Z"},
+      {"2262-04-11T23:47:16.854775808Z", instant(9'223'372'036, 854'775'808),
+       "2262-04-11T23:47:16.854775808Z"},
+      {"2024-05-01T12:00:00.000001+00:00", instant(kMay2024, 1'000), "2024-05-01T12:00:00.000001Z"},
+      {"1969-12-31T23:59:59.999999999Z", instant(-1, 999'999'999),
+       "1969-12-31T23:59:59.999999999Z"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto got = parse_rfc3339_instant(row.text);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, row.expected) << format_rfc3339_utc(*got, Offset::z);
+    EXPECT_EQ(format_rfc3339_utc(*got, Offset::z), row.written);
+    EXPECT_EQ(parse_rfc3339_instant(row.written), row.expected);
+  }
+}
+
+TEST(Rfc3339Instant, RefusesWhatCannotBeWrittenBackInTheSameForm) {
+  for (const char* text : {
+           "0000-01-01T00:30:00+01:00",  // the year -1 in UTC
+           "9999-12-31T23:30:00-01:00",  // the year 10000 in UTC
+           "9999-12-31T23:59:60Z",       // a leap second into the year 10000
+           "10000-01-01T00:00:00Z",
+           "-0001-01-01T00:00:00Z",
+           "+2024-05-01T12:00:00Z",
+           "2024-05-01T12:00:00.Z",
+           "2024-05-01T12:00:00.5.5Z",
+           "0000-02-30T00:00:00Z",
+       }) {
+    EXPECT_EQ(parse_rfc3339_instant(text), std::nullopt) << text;
+  }
+}
+
+TEST(Rfc3339Instant, YearsOutsideTheFormAreWrittenInTheExpandedForm) {
+  EXPECT_EQ(format_rfc3339_utc(instant(kYear0 - 3600)), "-0001-12-31T23:00:00+00:00");
+  EXPECT_EQ(format_rfc3339_utc(instant(kYear9999End + 1), Offset::z), "+10000-01-01T00:00:00Z");
+  EXPECT_EQ(format_rfc3339_utc_fixed(instant(kYear0 - 1, 5), 9),
+            "-0001-12-31T23:59:59.000000005+00:00");
+}
+
+TEST(Instant, ConvertsExactlyFromAndToTheSystemClock) {
+  // From time points of any tick length, before and after 1970.
+  EXPECT_EQ(Instant(sys_days(2024y / 5 / 1) + 12h), instant(kMay2024));
+  EXPECT_EQ(Instant(sys_days(2024y / 5 / 1) + 12h + 250ms), instant(kMay2024, 250'000'000));
+  EXPECT_EQ(Instant(sys_time<microseconds>(microseconds(-1))), instant(-1, 999'999'000));
+  EXPECT_EQ(Instant(TimePoint::min()), instant(-9'223'372'037, 145'224'192));
+  EXPECT_EQ(Instant(TimePoint::max()), instant(9'223'372'036, 854'775'807));
+  EXPECT_EQ(Instant(sys_days(0y / 1 / 1)), instant(kYear0));
+  // And back, where the clock reaches.
+  for (TimePoint tp : {TimePoint::min(), TimePoint::max(), at(0, -1), at(kMay2024, 7)}) {
+    EXPECT_EQ(Instant(tp).to_time_point(), tp);
+  }
+  EXPECT_EQ(instant(-9'223'372'037, 145'224'191).to_time_point(), std::nullopt);
+  EXPECT_EQ(instant(9'223'372'036, 854'775'808).to_time_point(), std::nullopt);
+  EXPECT_EQ(instant(kYear0).to_time_point(), std::nullopt);
+  // Parts are brought into range; order follows time.
+  EXPECT_EQ(instant(10, -1), instant(9, 999'999'999));
+  EXPECT_EQ(instant(10, 2'500'000'000), instant(12, 500'000'000));
+  EXPECT_LT(instant(-1, 999'999'999), instant(0));
+  EXPECT_LT(instant(kYear0), Instant(TimePoint::min()));
+  EXPECT_GT(instant(kMay2024, 1), sys_days(2024y / 5 / 1) + 12h);
 }
 
 }  // namespace

@@ -97,34 +97,38 @@ TEST(RecordText, ErrorsAreExactAndPositioned) {
       {R"({"must": true, "name": "x", "old_name": "y"})",
        "duplicate field `name` at line 1 column 39"},
       {R"({"must": "true"})",
-       "invalid type: string \"true\", expected a boolean at line 1 column 15"},
-      {R"({"must": null})", "invalid type: null, expected a boolean at line 1 column 13"},
+       "must: invalid type: string \"true\", expected a boolean at line 1 column 15"},
+      {R"({"must": null})", "must: invalid type: null, expected a boolean at line 1 column 13"},
       {R"({"must": true, "hour": -1})",
-       "invalid value: integer `-1`, expected u32 at line 1 column 25"},
+       "hour: invalid value: integer `-1`, expected u32 at line 1 column 25"},
       {R"({"must": true, "hour": 4294967296})",
-       "invalid value: integer `4294967296`, expected u32 at line 1 column 33"},
+       "hour: invalid value: integer `4294967296`, expected u32 at line 1 column 33"},
       {R"({"must": true, "hour": 23.0})",
-       "invalid type: floating point `23.0`, expected u32 at line 1 column 27"},
+       "hour: invalid type: floating point `23.0`, expected u32 at line 1 column 27"},
       {R"({"must": true, "step": 2147483648})",
-       "invalid value: integer `2147483648`, expected i32 at line 1 column 33"},
+       "step: invalid value: integer `2147483648`, expected i32 at line 1 column 33"},
       {R"({"must": true, "colour": "Red"})",
-       "unknown variant `Red`, expected `red` or `dark_blue` at line 1 column 30"},
+       "colour: unknown variant `Red`, expected `red` or `dark_blue` at line 1 column 30"},
       {R"({"must": true, "colour": {"red": null, "x": null}})",
-       "invalid value: map, expected map with a single key at line 1 column 43"},
+       "colour: invalid value: map, expected map with a single key at line 1 column 43"},
+      {R"({"must": true, "colour": null})",
+       "colour: invalid type: null, expected a string at line 1 column 29"},
+      {R"({"must": true, "colour": 2})",
+       "colour: invalid type: integer `2`, expected a string at line 1 column 26"},
       {R"({"must": true, "colour": {}})",
-       "invalid value: map, expected map with a single key at line 1 column 27"},
+       "colour: invalid value: map, expected map with a single key at line 1 column 27"},
       {R"({"must": true, "tags": "a"})",
-       "invalid type: string \"a\", expected a sequence at line 1 column 26"},
-      {R"({"must": true, "inner": {}})", "missing field `a` at line 1 column 26"},
+       "tags: invalid type: string \"a\", expected a sequence at line 1 column 26"},
+      {R"({"must": true, "inner": {}})", "inner: missing field `a` at line 1 column 26"},
       {R"({"must": true, "inner": 5})",
-       "invalid type: integer `5`, expected struct Inner at line 1 column 25"},
+       "inner: invalid type: integer `5`, expected struct Inner at line 1 column 25"},
       {R"({"must": true,})", "trailing comma at line 1 column 15"},
       {R"({"must": true} x)", "trailing characters at line 1 column 16"},
       {R"({"must": true)", "EOF while parsing an object at line 1 column 13"},
       {"", "EOF while parsing a value at line 1 column 0"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
-      {"{\n  \"must\": tru\n}", "expected ident at line 2 column 14"},
-      {R"({"must": true, "zzz": [1, {"a": }]})", "expected value at line 1 column 33"},
+      {"{\n  \"must\": tru\n}", "must: expected ident at line 2 column 14"},
+      {R"({"must": true, "zzz": [1, {"a": }]})", "zzz[1].a: expected value at line 1 column 33"},
       {R"([])", "invalid length 0, expected struct Outer with 11 elements"},
       {R"([true, "n", 1, 2, null, [], "red", false, "", {"a": "x"}, null, 1])",
        "invalid length 12, expected fewer elements in array"},
@@ -214,7 +218,7 @@ TEST(RecordValue, SameRulesOnValuesInKeyOrder) {
     read_json_value<Outer>(v);
     FAIL();
   } catch (const SerialError& e) {
-    EXPECT_STREQ(e.what(), "invalid type: string \"y\", expected u32");
+    EXPECT_STREQ(e.what(), "hour: invalid type: string \"y\", expected u32");
   }
   nlohmann::json alias = {{"must", true}, {"name", "a"}, {"old_name", "b"}};
   EXPECT_THROW(read_json_value<Outer>(alias), SerialError);
@@ -234,7 +238,7 @@ TEST(RecordValue, SameRulesOnValuesInKeyOrder) {
     read_json_value<Outer>(arr);
     FAIL();
   } catch (const SerialError& e) {
-    EXPECT_STREQ(e.what(), "invalid type: null, expected a boolean");
+    EXPECT_STREQ(e.what(), "[0]: invalid type: null, expected a boolean");
   }
 }
 

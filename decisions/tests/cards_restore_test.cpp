@@ -89,6 +89,11 @@ TEST(CardRestore, ReadsTheCardRoutesRecord) {
        {"", "nonsense", "[]", R"({"cards": []})", R"({"cards": {"a": {"lines": [1]}}})"}) {
     EXPECT_TRUE(parse_card_routes(bad).cards.empty()) << bad;
   }
+  // A seen_at nested far too deeply is refused as unreadable, not followed
+  // until the stack runs out.
+  std::string deep = R"({"cards": {"a": {"lines": [], "seen_at": )";
+  deep += std::string(200'000, '[') + std::string(200'000, ']') + "}}}";
+  EXPECT_TRUE(parse_card_routes(deep).cards.empty());
 }
 
 }  // namespace

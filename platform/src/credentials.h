@@ -21,8 +21,10 @@ namespace tessaly::platform {
 // The marker every protected value starts with.
 inline constexpr std::string_view kProtectedMarker = "protected:v1:";
 
-// Seals `clear` under the user's key. Throws std::system_error or
-// std::runtime_error when the key cannot be read or made.
+// Seals `clear` under the user's key. Any text is sealed, one that itself
+// starts with the marker too, and unprotect() opens exactly that one layer
+// back. Throws std::system_error or std::runtime_error when the key cannot be
+// read or made.
 std::string protect(std::string_view clear);
 
 // Whether `text` carries the protection marker.
@@ -31,8 +33,10 @@ bool is_protected(std::string_view text);
 // The clear value of `text`. Text without the marker is not protected (older
 // files held credentials in the clear) and comes back unchanged. Text with the
 // marker that does not open under the user's key (another user's or
-// machine's key, damaged, cut short) gives nullopt. Throws only when the key
-// file itself cannot be read or made.
+// machine's key, damaged, cut short) gives nullopt; it may also be a clear
+// text from an older file that happens to start with the marker, which cannot
+// be told apart, so callers should keep such a text rather than drop it.
+// Throws only when the key file itself cannot be read or made.
 std::optional<std::string> unprotect(std::string_view text);
 
 // Uses `path` as the key file from now on (nullopt: back to the default) and

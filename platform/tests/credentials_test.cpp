@@ -29,15 +29,20 @@ class Credentials : public ::testing::Test {
 };
 
 TEST_F(Credentials, RoundTripsAndHidesTheValue) {
-  const std::string secrets[] = {
-      "ghp_abcdefSECRET123", "", "x", std::string(5000, 'k'), std::string("nul\0inside", 10),
-      "Grüße 🙂"};
+  const std::string secrets[] = {"ghp_abcdefSECRET123",
+                                 "",
+                                 "x",
+                                 std::string(5000, 'k'),
+                                 std::string("nul\0inside", 10),
+                                 "Grüße 🙂",
+                                 "protected:v1:",
+                                 "protected:v1:looks-sealed"};
   for (const auto& secret : secrets) {
     std::string sealed = protect(secret);
     EXPECT_TRUE(is_protected(sealed));
     EXPECT_TRUE(sealed.starts_with("protected:v1:"));
     if (secret.size() > 2) {
-      EXPECT_EQ(sealed.find(secret), std::string::npos);
+      EXPECT_EQ(sealed.find(secret, kProtectedMarker.size()), std::string::npos);
     }
     EXPECT_EQ(unprotect(sealed), secret);
   }

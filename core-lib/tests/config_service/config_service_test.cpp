@@ -2,6 +2,7 @@
 // saving, and concurrent updates.
 #include "core-lib/src/services/config_service/config_service.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,10 +115,20 @@ TEST_F(ConfigService, AConfigFolderThatIsNotUtf8IsUsedAsGiven) {
   EXPECT_EQ(store().config_path(), vault / ".tallowin/config.json");
   EXPECT_TRUE(fs::is_directory(vault / ".tallowin"));
   EXPECT_EQ(store().load().tessaly_path, vault.native());
+  // config.json is UTF-8 text: a vault root whose name is not cannot be
+  // written into it, and saving says so instead of writing a file that the
+  // next load would refuse.
   auto c = store().load();
   c.journal_path = "kept";
-  store().save(c);
-  EXPECT_TRUE(fs::exists(vault / ".tallowin/config.json"));
+  try {
+    store().save(c);
+    ADD_FAILURE() << "saved a vault root that is not UTF-8";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.chain(),
+                ::testing::StartsWith(
+                    "Failed to serialize config: cannot write a text that is not valid UTF-8"));
+  }
+  EXPECT_FALSE(fs::exists(vault / ".tallowin/config.json"));
   EXPECT_FALSE(fs::exists(home_.path() / ".config/Tallowin/config.json"));
 }
 

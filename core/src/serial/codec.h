@@ -209,16 +209,20 @@ struct Codec<std::string> {
 
 // Instants: RFC 3339 text with any offset (or the word "UTC"), held in UTC;
 // written in UTC with "Z" and the fewest fraction digits that are exact.
-template <>
-struct Codec<TimePoint> {
-  static bool read(Source& s, TimePoint& out, const StringTransform*) {
+// Records hold Instant (the years 0000 to 9999, nanoseconds; see rfc3339.h
+// for the precision rule). TimePoint members read only instants the system
+// clock holds (1677 to 2262).
+namespace detail {
+template <class T, std::optional<T> (*Parse)(std::string_view, Rfc3339Options)>
+struct DateTimeCodec {
+  static bool read(Source& s, T& out, const StringTransform*) {
     std::string text = s.read_text();
-    auto tp = parse_rfc3339(text, {.accept_utc_word = true});
-    if (!tp) s.fail(invalid_value(describe_string(text), "an RFC 3339 date-time"));
-    out = *tp;
+    auto t = Parse(text, {.accept_utc_word = true});
+    if (!t) s.fail(invalid_value(describe_string(text), "an RFC 3339 date-time"));
+    out = *t;
     return true;
   }
-  static void write(Sink& k, const TimePoint& v, const StringTransform*) {
+  static void write(Sink& k, const T& v, const StringTransform*) {
     k.write_string(format_rfc3339_utc(v, Offset::z));
   }
   static void describe(Sink& k) {
@@ -230,6 +234,13 @@ struct Codec<TimePoint> {
     k.end_object();
   }
 };
+}  // namespace detail
+
+template <>
+struct Codec<Instant> : detail::DateTimeCodec<Instant, parse_rfc3339_instant> {};
+
+template <>
+struct Codec<TimePoint> : detail::DateTimeCodec<TimePoint, parse_rfc3339> {};
 
 // ---------------------------------------------------------------- containers
 

@@ -2,7 +2,9 @@
 // record and every input (JSON text, JSON value, YAML), e.g.
 //   missing field `label`
 //   invalid type: string "true", expected a boolean
-// Errors from text also carry the place where reading stopped.
+// Readers put the key path of the value in front ("features.capture_photos:
+// ...", nothing at the top level), and errors from text also carry the line
+// and column where reading stopped.
 #pragma once
 
 #include <cstddef>

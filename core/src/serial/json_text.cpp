@@ -1,8 +1,9 @@
 #include "core/src/serial/json_text.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/src/serial/errors.h"
 #include "core/src/text/utf8.h"
@@ -31,7 +32,7 @@ void JsonTextSource::fail_at(std::string message, std::size_t pos) {
       line_start = i + 1;
     }
   }
-  throw SerialError(std::move(message), line, pos - line_start);
+  throw SerialError(with_key_path(stack_, at_key_, std::move(message)), line, pos - line_start);
 }
 
 void JsonTextSource::raise(std::string message) {
@@ -46,8 +47,13 @@ void JsonTextSource::skip_ws() {
   }
 }
 
-Kind JsonTextSource::peek() {
+void JsonTextSource::start_value() {
+  at_key_ = false;
   skip_ws();
+}
+
+Kind JsonTextSource::peek() {
+  start_value();
   if (pos_ >= in_.size()) fail_at("EOF while parsing a value", pos_);
   switch (in_[pos_]) {
     case 'n':
@@ -81,12 +87,12 @@ void JsonTextSource::expect_literal(std::string_view word) {
 }
 
 void JsonTextSource::read_null() {
-  skip_ws();
+  start_value();
   expect_literal("null");
 }
 
 bool JsonTextSource::read_bool() {
-  skip_ws();
+  start_value();
   if (pos_ < in_.size() && in_[pos_] == 't') {
     expect_literal("true");
     return true;
@@ -94,6 +100,44 @@ bool JsonTextSource::read_bool() {
   expect_literal("false");
   return false;
 }
+
+namespace {
+
+// Whether a well-formed JSON number that a double cannot hold is too small
+// (it then reads as zero, as it always has) rather than too large.
+bool rounds_to_zero(std::string_view number) {
+  std::size_t i = number[0] == '-' ? 1 : 0;
+  auto is_digit = [&] { return i < number.size() && number[i] >= '0' && number[i] <= '9'; };
+  // The power of ten of the first significant digit, before the exponent.
+  long long magnitude = -1;
+  bool significant = false;
+  for (; is_digit(); ++i) {
+    if (number[i] != '0') significant = true;
+    if (significant) ++magnitude;
+  }
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    for (long long place = -1; is_digit() && !significant; ++i, --place) {
+      if (number[i] != '0') {
+        significant = true;
+        magnitude = place;
+      }
+    }
+    while (is_digit()) ++i;
+  }
+  long long exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    bool minus = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    // Saturates: far past what a double holds either way.
+    for (; is_digit() && exponent < 1'000'000; ++i) exponent = exponent * 10 + (number[i] - '0');
+    if (minus) exponent = -exponent;
+  }
+  return magnitude + exponent < 0;
+}
+
+}  // namespace
 
 void JsonTextSource::scan_number() {
   if (number_cached_) return;
@@ -142,10 +186,15 @@ void JsonTextSource::scan_number() {
     }
   }
   if (is_float) {
-    // strtod needs a terminated buffer; numbers are short.
-    std::string tmp(first, last);
-    number_f_ = std::strtod(tmp.c_str(), nullptr);
-    if (std::isinf(number_f_)) fail_at("number out of range", p);
+    // from_chars, never strtod: strtod follows the locale, and under one with
+    // a decimal comma "1.5" would read as 1.
+    auto [ptr, ec] = std::from_chars(first, last, number_f_);
+    if (ec == std::errc::result_out_of_range) {
+      if (!rounds_to_zero(std::string_view(first, last - first))) {
+        fail_at("number out of range", p);
+      }
+      number_f_ = negative ? -0.0 : 0.0;
+    }
     number_kind_ = Kind::Float;
   }
   number_end_ = p;
@@ -186,7 +235,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-void JsonTextSource::parse_string_into(std::string& out) {
+void JsonTextSource::parse_string_into(std::string& out, std::string_view what) {
   // At the opening quote.
   ++pos_;
   out.clear();
@@ -195,7 +244,16 @@ void JsonTextSource::parse_string_into(std::string& out) {
     while (pos_ < in_.size()) {
       unsigned char c = static_cast<unsigned char>(in_[pos_]);
       if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
+      if (c < 0x80) {
+        ++pos_;
+        continue;
+      }
+      // Refused here, with the place, rather than passed on to fail later
+      // with none.
+      std::size_t at = pos_;
+      if (text::decode_utf8_checked(in_, pos_) == text::kBadByte) {
+        fail_at(fmt::format("invalid UTF-8 (byte 0x{:02X}) in {}", c, what), at + 1);
+      }
     }
     out.append(in_.data() + start, pos_ - start);
     if (pos_ >= in_.size()) fail_at("EOF while parsing a string", pos_);
@@ -268,34 +326,36 @@ void JsonTextSource::parse_string_into(std::string& out) {
 
 void JsonTextSource::skip_string() {
   std::string scratch;
-  parse_string_into(scratch);
+  parse_string_into(scratch, "a string");
 }
 
 std::string JsonTextSource::read_string() {
-  skip_ws();
+  start_value();
   std::string out;
-  parse_string_into(out);
+  parse_string_into(out, "a string");
   return out;
 }
 
 void JsonTextSource::push(bool object) {
   if (stack_.size() >= max_depth_) fail_at("recursion limit exceeded", pos_ + 1);
-  stack_.push_back({object, true});
+  Frame& f = stack_.emplace_back();
+  f.object = object;
   ++pos_;
 }
 
 void JsonTextSource::begin_object() {
-  skip_ws();
+  start_value();
   push(true);
 }
 
 void JsonTextSource::begin_array() {
-  skip_ws();
+  start_value();
   push(false);
 }
 
 std::optional<std::string_view> JsonTextSource::next_key() {
   Frame& f = stack_.back();
+  f.inside = false;  // the last member's value is read
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (f.first) {
@@ -318,16 +378,19 @@ std::optional<std::string_view> JsonTextSource::next_key() {
   }
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (in_[pos_] != '"') fail_at("key must be a string", pos_ + 1);
-  parse_string_into(key_);
+  parse_string_into(f.key, "a key");
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing an object", pos_);
   if (in_[pos_] != ':') fail_at("expected `:`", pos_ + 1);
   ++pos_;
-  return std::string_view(key_);
+  f.inside = true;
+  at_key_ = true;
+  return std::string_view(f.key);
 }
 
 bool JsonTextSource::next_element() {
   Frame& f = stack_.back();
+  f.inside = false;  // the last element is read
   skip_ws();
   if (pos_ >= in_.size()) fail_at("EOF while parsing a list", pos_);
   if (in_[pos_] == ']') {
@@ -337,12 +400,14 @@ bool JsonTextSource::next_element() {
   }
   if (f.first) {
     f.first = false;
-    return true;
+  } else {
+    if (in_[pos_] != ',') fail_at("expected `,` or `]`", pos_ + 1);
+    ++pos_;
+    skip_ws();
+    if (pos_ < in_.size() && in_[pos_] == ']') fail_at("trailing comma", pos_ + 1);
+    ++f.index;
   }
-  if (in_[pos_] != ',') fail_at("expected `,` or `]`", pos_ + 1);
-  ++pos_;
-  skip_ws();
-  if (pos_ < in_.size() && in_[pos_] == ']') fail_at("trailing comma", pos_ + 1);
+  f.inside = true;
   return true;
 }
 
@@ -402,6 +467,7 @@ TagLookup JsonTextSource::find_tag(std::string_view key) {
   // Look ahead through the object, then return to where we were.
   auto saved_pos = pos_;
   auto saved_stack = stack_;
+  bool saved_at_key = at_key_;
   TagLookup result;
   begin_object();
   while (auto k = next_key()) {
@@ -423,6 +489,7 @@ TagLookup JsonTextSource::find_tag(std::string_view key) {
   }
   pos_ = saved_pos;
   stack_ = std::move(saved_stack);
+  at_key_ = saved_at_key;
   number_cached_ = false;
   return result;
 }
@@ -440,6 +507,18 @@ void append_json_string(std::string& out, std::string_view s) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      // A text that is not UTF-8 would make a file the reader refuses: the
+      // write fails instead, and the file on disk stays as it was.
+      std::size_t next = i;
+      if (text::decode_utf8_checked(s, next) == text::kBadByte) {
+        throw SerialError(fmt::format(
+            "cannot write a text that is not valid UTF-8 (byte 0x{:02X} at byte {}) as JSON", c,
+            i + 1));
+      }
+      i = next - 1;
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + start, i - start);
     start = i + 1;

@@ -1,6 +1,8 @@
 // JSON text (RFC 8259) as a Source and a Sink. The reader is a pull parser
 // that decodes straight into records, without building a tree first, and
-// reports the line and column where reading stopped.
+// reports where reading stopped: the key path and the line and column,
+// "a.b[2]: invalid type: null, expected a string at line 3 column 9".
+// Strings and keys must be well-formed UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,7 @@ namespace tessaly::serial {
 class JsonTextSource final : public Source {
  public:
   // `text` must outlive the source.
-  explicit JsonTextSource(std::string_view text, std::size_t max_depth = 128);
+  explicit JsonTextSource(std::string_view text, std::size_t max_depth = kMaxDepth);
 
   Kind peek() override;
   void read_null() override;
@@ -40,16 +42,17 @@ class JsonTextSource final : public Source {
   void raise(std::string message) override;
 
  private:
-  struct Frame {
-    bool object;
-    bool first;
+  struct Frame : PathStep {
+    bool first = true;
   };
 
   void skip_ws();
+  void start_value();  // at a value: the place now includes its key
   [[noreturn]] void fail_at(std::string message, std::size_t pos);
   void expect_literal(std::string_view word);
   void scan_number();  // fills the number cache from the current position
-  void parse_string_into(std::string& out);
+  // `what` names the string in an error: "a string", "a key".
+  void parse_string_into(std::string& out, std::string_view what);
   void skip_string();
   void push(bool object);
   void skip_value_at_depth();
@@ -58,7 +61,7 @@ class JsonTextSource final : public Source {
   std::size_t pos_ = 0;
   std::size_t max_depth_;
   std::vector<Frame> stack_;
-  std::string key_;  // the last key handed out
+  bool at_key_ = false;  // a key was handed out and its value not reached yet
 
   // The number at pos_, scanned by peek().
   bool number_cached_ = false;
@@ -74,6 +77,7 @@ struct JsonStyle {
   int indent = 2;
 };
 
+// Texts (strings and keys) must be valid UTF-8; SerialError otherwise.
 class JsonTextSink final : public Sink {
  public:
   explicit JsonTextSink(std::string& out, JsonStyle style = {});
@@ -105,7 +109,8 @@ class JsonTextSink final : public Sink {
   bool after_key_ = false;
 };
 
-// Appends `s` as a JSON string literal (quotes and escapes) to `out`.
+// Appends `s` as a JSON string literal (quotes and escapes) to `out`. Throws
+// SerialError when `s` is not valid UTF-8, which JSON text cannot carry.
 void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace tessaly::serial

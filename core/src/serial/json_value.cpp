@@ -1,5 +1,8 @@
 #include "core/src/serial/json_value.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -11,37 +14,52 @@ using nlohmann::json;
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// The form nlohmann's dump() gives binary data, as a value.
+template <class J>
+J binary_as_object(const typename J::binary_t& bytes) {
+  J out = J::object();
+  J& list = out["bytes"] = J::array();
+  for (auto b : bytes) list.push_back(b);
+  out["subtype"] = bytes.has_subtype() ? J(bytes.subtype()) : J(nullptr);
+  return out;
+}
+
+}  // namespace
+
 struct JsonValueSource::State {
-  struct Frame {
-    json* node;
+  struct Frame : PathStep {
+    json* node = nullptr;
     json::object_t::iterator obj_it;  // next member (objects)
-    std::size_t index = 0;            // next element (arrays)
   };
   json* pending;  // the value the next read takes; null when none is due
   std::vector<Frame> stack;
-  std::string key;
+  std::size_t max_depth;
+  bool at_key = false;  // a key was handed out and its value not reached yet
+
+  // The next value, reached.
+  json& reach() {
+    at_key = false;
+    if (pending->is_binary()) *pending = binary_as_object<json>(pending->get_binary());
+    return *pending;
+  }
 };
 
-JsonValueSource::JsonValueSource(json& root) : state_(std::make_unique<State>()) {
+JsonValueSource::JsonValueSource(json& root, std::size_t max_depth)
+    : state_(std::make_unique<State>()) {
   state_->pending = &root;
+  state_->max_depth = max_depth;
 }
 
 JsonValueSource::~JsonValueSource() = default;
 
 void JsonValueSource::raise(std::string message) {
-  throw SerialError(std::move(message));
+  throw SerialError(with_key_path(state_->stack, state_->at_key, std::move(message)));
 }
-
-namespace {
-
-json& take(json* pending) {
-  return *pending;
-}
-
-}  // namespace
 
 Kind JsonValueSource::peek() {
-  const json& v = *state_->pending;
+  const json& v = state_->reach();
   switch (v.type()) {
     case json::value_t::null:
     case json::value_t::discarded:
@@ -57,75 +75,91 @@ Kind JsonValueSource::peek() {
     case json::value_t::string:
       return Kind::String;
     case json::value_t::array:
-    case json::value_t::binary:
       return Kind::Array;
     case json::value_t::object:
+    case json::value_t::binary:  // not after reach()
       return Kind::Object;
   }
   return Kind::Null;
 }
 
-void JsonValueSource::read_null() {}
+void JsonValueSource::read_null() {
+  state_->reach();
+}
 
 bool JsonValueSource::read_bool() {
-  return take(state_->pending).get<bool>();
+  return state_->reach().get<bool>();
 }
 
 std::uint64_t JsonValueSource::read_unsigned() {
-  const json& v = take(state_->pending);
+  const json& v = state_->reach();
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   return static_cast<std::uint64_t>(v.get<std::int64_t>());
 }
 
 std::int64_t JsonValueSource::read_signed() {
-  return take(state_->pending).get<std::int64_t>();
+  return state_->reach().get<std::int64_t>();
 }
 
 double JsonValueSource::read_float() {
-  return take(state_->pending).get<double>();
+  return state_->reach().get<double>();
 }
 
 std::string JsonValueSource::read_string() {
-  return std::move(take(state_->pending).get_ref<std::string&>());
+  return std::move(state_->reach().get_ref<std::string&>());
 }
 
 void JsonValueSource::begin_object() {
-  json* node = state_->pending;
-  state_->stack.push_back({node, node->get_ref<json::object_t&>().begin(), 0});
+  json& node = state_->reach();
+  if (state_->stack.size() >= state_->max_depth) fail("recursion limit exceeded");
+  auto& f = state_->stack.emplace_back();
+  f.node = &node;
+  f.obj_it = node.get_ref<json::object_t&>().begin();
 }
 
 std::optional<std::string_view> JsonValueSource::next_key() {
   auto& f = state_->stack.back();
+  f.inside = false;
   auto& obj = f.node->get_ref<json::object_t&>();
   if (f.obj_it == obj.end()) {
     state_->stack.pop_back();
     return std::nullopt;
   }
-  state_->key = f.obj_it->first;
+  f.key = f.obj_it->first;
+  f.inside = true;
+  state_->at_key = true;
   state_->pending = &f.obj_it->second;
   ++f.obj_it;
-  return std::string_view(state_->key);
+  return std::string_view(f.key);
 }
 
 void JsonValueSource::begin_array() {
-  json* node = state_->pending;
-  state_->stack.push_back({node, {}, 0});
+  json& node = state_->reach();
+  if (state_->stack.size() >= state_->max_depth) fail("recursion limit exceeded");
+  auto& f = state_->stack.emplace_back();
+  f.object = false;
+  f.node = &node;
 }
 
 bool JsonValueSource::next_element() {
   auto& f = state_->stack.back();
+  if (f.inside) ++f.index;
+  f.inside = false;
   if (!f.node->is_array() || f.index >= f.node->size()) {
     state_->stack.pop_back();
     return false;
   }
-  state_->pending = &(*f.node)[f.index++];
+  f.inside = true;
+  state_->pending = &(*f.node)[f.index];
   return true;
 }
 
-void JsonValueSource::skip_value() {}
+void JsonValueSource::skip_value() {
+  state_->reach();
+}
 
 std::string JsonValueSource::consume_unexpected() {
-  const json& v = *state_->pending;
+  const json& v = state_->reach();
   switch (peek()) {
     case Kind::Null:
       return "null";
@@ -149,7 +183,7 @@ std::string JsonValueSource::consume_unexpected() {
 
 TagLookup JsonValueSource::find_tag(std::string_view key) {
   TagLookup result;
-  const json& v = *state_->pending;
+  const json& v = state_->reach();
   auto it = v.find(key);
   if (it == v.end()) return result;
   if (!it->is_string()) {
@@ -240,94 +274,162 @@ void JsonValueSink::end_array() {
 #include "core/src/serial/serial.h"
 
 namespace tessaly::serial {
+namespace {
 
-bool Codec<nlohmann::json>::read(Source& s, json& out, const StringTransform*) {
+template <class J>
+void read_any(Source& s, J& out) {
+  // Each level is a frame of this function: the source's nesting limit is
+  // what keeps the stack from running out.
   switch (s.peek()) {
     case Kind::Null:
       s.read_null();
       out = nullptr;
-      return true;
+      return;
     case Kind::Bool:
       out = s.read_bool();
-      return true;
+      return;
     case Kind::Unsigned:
       out = s.read_unsigned();
-      return true;
+      return;
     case Kind::Signed:
       out = s.read_signed();
-      return true;
+      return;
     case Kind::Float:
       out = s.read_float();
-      return true;
+      return;
     case Kind::String:
       out = s.read_string();
-      return true;
+      return;
     case Kind::Array: {
-      out = json::array();
+      out = J::array();
       s.begin_array();
       while (s.next_element()) {
-        json element;
-        read(s, element, nullptr);
+        J element;
+        read_any(s, element);
         out.push_back(std::move(element));
       }
-      return true;
+      return;
     }
     case Kind::Object: {
-      out = json::object();
+      out = J::object();
       s.begin_object();
       while (auto key = s.next_key()) {
         std::string k(*key);
-        json element;
-        read(s, element, nullptr);
+        J element;
+        read_any(s, element);
         out[k] = std::move(element);
       }
-      return true;
+      return;
     }
   }
-  return true;
 }
 
-void Codec<nlohmann::json>::write(Sink& k, const json& v, const StringTransform*) {
+// Thrown from a value nested too deeply; each level adds its step as it
+// climbs out (innermost first), so the error can name the place.
+struct TooDeep {
+  std::vector<PathStep> steps;
+};
+
+template <class J>
+void write_any(Sink& k, const J& v, std::size_t depth) {
   switch (v.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded:
+    case J::value_t::null:
+    case J::value_t::discarded:
       k.write_null();
       return;
-    case json::value_t::boolean:
-      k.write_bool(v.get<bool>());
+    case J::value_t::boolean:
+      k.write_bool(v.template get<bool>());
       return;
-    case json::value_t::number_unsigned:
-      k.write_unsigned(v.get<std::uint64_t>());
+    case J::value_t::number_unsigned:
+      k.write_unsigned(v.template get<std::uint64_t>());
       return;
-    case json::value_t::number_integer:
-      k.write_signed(v.get<std::int64_t>());
+    case J::value_t::number_integer:
+      k.write_signed(v.template get<std::int64_t>());
       return;
-    case json::value_t::number_float:
-      k.write_float(v.get<double>());
+    case J::value_t::number_float:
+      k.write_float(v.template get<double>());
       return;
-    case json::value_t::string:
-      k.write_string(v.get_ref<const std::string&>());
+    case J::value_t::string:
+      k.write_string(v.template get_ref<const std::string&>());
       return;
-    case json::value_t::array:
-    case json::value_t::binary:
+    case J::value_t::binary:
+      write_any(k, binary_as_object<J>(v.get_binary()), depth);
+      return;
+    case J::value_t::array: {
+      if (depth >= kMaxDepth) throw TooDeep{};
       k.begin_array();
-      for (const auto& e : v) write(k, e, nullptr);
+      std::size_t index = 0;
+      for (const auto& e : v) {
+        try {
+          write_any(k, e, depth + 1);
+        } catch (TooDeep& deep) {
+          deep.steps.push_back(
+              PathStep{.object = false, .inside = true, .key = {}, .index = index});
+          throw;
+        }
+        ++index;
+      }
       k.end_array();
       return;
-    case json::value_t::object:
+    }
+    case J::value_t::object:
+      if (depth >= kMaxDepth) throw TooDeep{};
       k.begin_object();
       for (const auto& [key, value] : v.items()) {
         k.key(key);
-        write(k, value, nullptr);
+        try {
+          write_any(k, value, depth + 1);
+        } catch (TooDeep& deep) {
+          deep.steps.push_back(PathStep{.object = true, .inside = true, .key = key});
+          throw;
+        }
       }
       k.end_object();
       return;
   }
 }
 
+template <class J>
+void write_top(Sink& k, const J& v) {
+  try {
+    write_any(k, v, 0);
+  } catch (TooDeep& deep) {
+    std::reverse(deep.steps.begin(), deep.steps.end());
+    throw SerialError(
+        with_key_path(deep.steps, false,
+                      fmt::format("cannot write a value nested deeper than {} levels", kMaxDepth)));
+  }
+}
+
+}  // namespace
+
+bool Codec<nlohmann::json>::read(Source& s, json& out, const StringTransform*) {
+  read_any(s, out);
+  return true;
+}
+
+void Codec<nlohmann::json>::write(Sink& k, const json& v, const StringTransform*) {
+  write_top(k, v);
+}
+
 void Codec<nlohmann::json>::describe(Sink& k) {
   k.begin_object();
   k.end_object();
+}
+
+bool Codec<nlohmann::ordered_json>::read(Source& s, nlohmann::ordered_json& out,
+                                         const StringTransform*) {
+  read_any(s, out);
+  return true;
+}
+
+void Codec<nlohmann::ordered_json>::write(Sink& k, const nlohmann::ordered_json& v,
+                                          const StringTransform*) {
+  write_top(k, v);
+}
+
+void Codec<nlohmann::ordered_json>::describe(Sink& k) {
+  Codec<nlohmann::json>::describe(k);
 }
 
 }  // namespace tessaly::serial

@@ -1,5 +1,8 @@
 // An in-memory JSON value (nlohmann::json) as a Source and a Sink. Objects are
-// read in ascending byte order of their keys; errors carry no position.
+// read in ascending byte order of their keys; errors carry the key path
+// ("a.b[2]: ..."), as there is no line to name. Binary data (which JSON has
+// no form for) reads as the object nlohmann's dump() writes for it:
+// {"bytes": [1, 2], "subtype": null}.
 #pragma once
 
 #include <memory>
@@ -13,8 +16,9 @@ namespace tessaly::serial {
 class JsonValueSource final : public Source {
  public:
   // Reads `root`, moving texts out of it as they are taken: the value is
-  // consumed and must not be used afterwards.
-  explicit JsonValueSource(nlohmann::json& root);
+  // consumed and must not be used afterwards. Objects and arrays nested
+  // deeper than `max_depth` are refused.
+  explicit JsonValueSource(nlohmann::json& root, std::size_t max_depth = kMaxDepth);
   ~JsonValueSource() override;
 
   Kind peek() override;

@@ -1,50 +1,54 @@
 #include "core/src/serial/rfc3339.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 namespace tessaly::serial {
 namespace {
 using namespace std::chrono;
 
-// Whole seconds since the epoch (rounded down, so times before 1970 keep a
-// fraction that counts forward from their second) and the nanoseconds past
-// them. Plain integer arithmetic: chrono's floor would overflow within a
-// second of the clock's earliest instant.
-struct Split {
-  sys_seconds secs;
-  int64_t nanos;
+// 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z, in seconds since 1970.
+constexpr int64_t kFirstSecond = -62'167'219'200;
+constexpr int64_t kLastSecond = 253'402'300'799;
+
+struct Civil {
+  int64_t year;
+  unsigned month;
+  unsigned day;
 };
 
-Split split(TimePoint tp) {
-  const int64_t ns = duration_cast<nanoseconds>(tp.time_since_epoch()).count();
-  int64_t nanos = ns % 1'000'000'000;
-  int64_t secs = ns / 1'000'000'000;
-  if (nanos < 0) {
-    nanos += 1'000'000'000;
-    secs -= 1;
-  }
-  return {sys_seconds(seconds(secs)), nanos};
+// The date of a day counted from 1970-01-01, in 64 bits throughout so that
+// any day an Instant can hold has one (chrono's year stops at 32767).
+Civil civil_from_days(int64_t z) {
+  z += 719'468;
+  const int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const auto doe = static_cast<unsigned>(z - era * 146'097);                     // [0, 146096]
+  const unsigned yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;  // [0, 399]
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                  // [0, 365]
+  const unsigned mp = (5 * doy + 2) / 153;                                       // [0, 11]
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-std::string format(TimePoint tp, int digits, Offset offset) {
-  const auto [secs, nanos] = split(tp);
-  const auto day = floor<days>(secs);
-  const year_month_day ymd{day};
-  const hh_mm_ss tod{secs - day};
-
-  char buf[64];
-  int n =
-      std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
-                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                    static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
-                    static_cast<int>(tod.seconds().count()));
-  std::string out(buf, static_cast<size_t>(n));
+std::string format(Instant t, int digits, Offset offset) {
+  const int64_t secs = t.seconds().time_since_epoch().count();
+  int64_t days = secs / 86'400;
+  int64_t of_day = secs % 86'400;
+  if (of_day < 0) {
+    of_day += 86'400;
+    days -= 1;
+  }
+  const Civil date = civil_from_days(days);
+  std::string out = date.year >= 0 && date.year <= 9999 ? fmt::format("{:04}", date.year)
+                                                        : fmt::format("{:+05}", date.year);
+  out += fmt::format("-{:02}-{:02}T{:02}:{:02}:{:02}", date.month, date.day, of_day / 3600,
+                     of_day / 60 % 60, of_day % 60);
   if (digits > 0) {
-    char frac[16];
-    std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(nanos));
-    out.append(frac, static_cast<size_t>(1 + digits));
+    out += '.';
+    out += fmt::format("{:09}", t.subsecond_nanos()).substr(0, static_cast<size_t>(digits));
   }
   out += offset == Offset::z ? "Z" : "+00:00";
   return out;
@@ -92,17 +96,17 @@ std::optional<minutes> zone(std::string_view s, size_t pos, const Rfc3339Options
 
 }  // namespace
 
-std::string format_rfc3339_utc(TimePoint tp, Offset offset) {
-  const int64_t nanos = split(tp).nanos;
+std::string format_rfc3339_utc(Instant t, Offset offset) {
+  const int32_t nanos = t.subsecond_nanos();
   int digits = nanos == 0 ? 0 : nanos % 1'000'000 == 0 ? 3 : nanos % 1'000 == 0 ? 6 : 9;
-  return format(tp, digits, offset);
+  return format(t, digits, offset);
 }
 
-std::string format_rfc3339_utc_fixed(TimePoint tp, int digits, Offset offset) {
-  return format(tp, std::clamp(digits, 0, 9), offset);
+std::string format_rfc3339_utc_fixed(Instant t, int digits, Offset offset) {
+  return format(t, std::clamp(digits, 0, 9), offset);
 }
 
-std::optional<TimePoint> parse_rfc3339(std::string_view s, Rfc3339Options options) {
+std::optional<Instant> parse_rfc3339_instant(std::string_view s, Rfc3339Options options) {
   size_t pos = 0;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   if (!digits(s, pos, 4, y) || !literal(s, pos, '-') || !digits(s, pos, 2, mo) ||
@@ -120,8 +124,7 @@ std::optional<TimePoint> parse_rfc3339(std::string_view s, Rfc3339Options option
     ++pos;
     int count = 0;
     for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, ++count) {
-      if (count == 9) return std::nullopt;
-      nanos = nanos * 10 + (s[pos] - '0');
+      if (count < 9) nanos = nanos * 10 + (s[pos] - '0');  // later digits are cut
     }
     if (count == 0) return std::nullopt;
     for (int i = count; i < 9; ++i) nanos *= 10;
@@ -133,22 +136,16 @@ std::optional<TimePoint> parse_rfc3339(std::string_view s, Rfc3339Options option
                            day(static_cast<unsigned>(d))};
   if (!ymd.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
 
-  int64_t secs =
+  const int64_t secs =
       (sys_days(ymd).time_since_epoch() + hours(h) + minutes(mi) + seconds(sec) - *offset).count();
-  // The nanosecond count is computed with checks, so an instant the clock
-  // cannot hold (the year 9999, say) gives nullopt instead of wrapping around.
-  // Before 1970 the fraction is borrowed from the next second first, since
-  // the clock's earliest instant is not a whole second.
-  if (secs < 0 && nanos > 0) {
-    secs += 1;
-    nanos -= 1'000'000'000;
-  }
-  int64_t total = 0;
-  if (__builtin_mul_overflow(secs, int64_t{1'000'000'000}, &total) ||
-      __builtin_add_overflow(total, nanos, &total)) {
-    return std::nullopt;
-  }
-  return TimePoint(duration_cast<TimePoint::duration>(nanoseconds(total)));
+  if (secs < kFirstSecond || secs > kLastSecond) return std::nullopt;
+  return Instant::from_parts(sys_seconds(seconds(secs)), nanos);
+}
+
+std::optional<TimePoint> parse_rfc3339(std::string_view text, Rfc3339Options options) {
+  auto instant = parse_rfc3339_instant(text, options);
+  if (!instant) return std::nullopt;
+  return instant->to_time_point();
 }
 
 }  // namespace tessaly::serial

@@ -12,11 +12,25 @@
 
 namespace tessaly::serial {
 
-// Any JSON value, kept as it is (unknown keys, free-form payloads).
+// Any JSON value, kept as it is (unknown keys, free-form payloads). Reading
+// nests no deeper than the source allows; writing refuses a value nested
+// deeper than kMaxDepth (SerialError naming the place inside it), so writing
+// never runs out of stack. The limit counts from the value itself: one
+// nearly that deep inside a record can be written but not read back. Binary
+// data is written in the form nlohmann's dump() gives it:
+// {"bytes": [1, 2], "subtype": null}.
 template <>
 struct Codec<nlohmann::json> {
   static bool read(Source& s, nlohmann::json& out, const StringTransform*);
   static void write(Sink& k, const nlohmann::json& v, const StringTransform*);
+  static void describe(Sink& k);
+};
+
+// The same, keeping the order of object members as read.
+template <>
+struct Codec<nlohmann::ordered_json> {
+  static bool read(Source& s, nlohmann::ordered_json& out, const StringTransform*);
+  static void write(Sink& k, const nlohmann::ordered_json& v, const StringTransform*);
   static void describe(Sink& k);
 };
 

@@ -4,6 +4,18 @@
 
 namespace tessaly::serial {
 
+void append_path_step(std::string& path, const PathStep& step) {
+  if (!step.inside) return;
+  if (!step.object) {
+    path += '[';
+    path += std::to_string(step.index);
+    path += ']';
+    return;
+  }
+  if (!path.empty()) path += '.';
+  path += step.key;
+}
+
 std::string Source::read_text() {
   if (peek() != Kind::String) fail_invalid_type("a string");
   return read_string();
@@ -30,7 +42,9 @@ std::size_t Source::read_unit_variant(std::span<const std::string_view> names) {
       return index;
     }
     default:
-      fail_invalid_type("string or map");
+      // The one-member map is a rarely written alternative; what a person
+      // should put here is the variant's name.
+      fail_invalid_type("a string");
   }
 }
 

@@ -14,11 +14,25 @@ namespace tessaly::serial {
 
 enum class Kind { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
 
+// How deeply objects and arrays may nest in what the JSON readers take and the
+// free-form value codec writes: deeper input is refused with an error, never
+// followed until the stack runs out.
+inline constexpr std::size_t kMaxDepth = 128;
+
 // The outcome of looking for an internally tagged enum's tag in an object.
 struct TagLookup {
   enum class Status { Found, Missing, Duplicate, NotString };
   Status status = Status::Missing;
   std::string value;  // the tag's text when Found
+};
+
+// One level of the place a reader has reached: an open object or array and,
+// once one is being read, its member's key or its element's index.
+struct PathStep {
+  bool object = true;
+  bool inside = false;    // a member or element of it is being read
+  std::string key;        // objects: the member's key
+  std::size_t index = 0;  // arrays: the element's index
 };
 
 class Source {
@@ -86,5 +100,25 @@ class Source {
  protected:
   virtual void raise(std::string message) = 0;
 };
+
+// Appends the step, if it is inside a member or element, to a place
+// ("a.b[2]").
+void append_path_step(std::string& path, const PathStep& step);
+
+// `message` with the place in front, "a.b[2].c: message" (nothing at the top
+// level). `frames` are PathSteps (or derived), outermost first. `at_key`: the
+// innermost member's value has not been reached yet, so the error is about
+// the key itself and the place stops at its object.
+template <class Frames>
+std::string with_key_path(const Frames& frames, bool at_key, std::string message) {
+  std::string path;
+  const std::size_t n = frames.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (at_key && i + 1 == n) break;
+    append_path_step(path, frames[i]);
+  }
+  if (path.empty()) return message;
+  return path + ": " + message;
+}
 
 }  // namespace tessaly::serial

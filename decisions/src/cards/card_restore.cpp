@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/src/serial/serial.h"
 #include "core/src/text/letters.h"
 #include "core/src/text/line_ends.h"
 #include "core/src/text/utf8.h"
@@ -113,7 +114,9 @@ std::optional<std::string> rebuild_card_from_route(std::string_view slug, const 
 CardRoutes parse_card_routes(std::string_view text) {
   CardRoutes routes;
   try {
-    auto doc = nlohmann::json::parse(text);
+    // Our reader, not nlohmann's: it refuses nesting deep enough to make
+    // dump() below run out of stack.
+    auto doc = serial::read_json_text<nlohmann::json>(text);
     if (!doc.is_object()) return {};
     if (auto v = doc.find("version"); v != doc.end() && !v->is_null()) {
       routes.version = v->get<std::int64_t>();
@@ -136,6 +139,8 @@ CardRoutes parse_card_routes(std::string_view text) {
       routes.cards.emplace(slug, std::move(route));
     }
   } catch (const nlohmann::json::exception&) {
+    return {};
+  } catch (const serial::SerialError&) {
     return {};
   }
   return routes;

@@ -16,7 +16,7 @@
 
 namespace tessaly::models::asset {
 
-using Instant = serial::TimePoint;
+using Instant = serial::Instant;
 
 // Every field but `status` may be absent, which is distinct from false, zero,
 // an empty text or an empty list. Absent fields are never written back.

@@ -12,15 +12,14 @@ std::string protect(std::string_view clear) {
 
 std::optional<std::string> unprotect(std::string stored) {
   if (!platform::is_protected(stored)) return stored;  // written in the clear earlier
-  auto clear = platform::unprotect(stored);
-  if (!clear) {
-    // Never log the value itself.
-    log::get("tessaly::models::config")
-        ->warn(
-            "A protected credential in the configuration cannot be read on this account or "
-            "computer; it is treated as absent. Sign in again to store it anew.");
-  }
-  return clear;
+  if (auto clear = platform::unprotect(stored)) return clear;
+  // Never log the value itself.
+  log::get("tessaly::models::config")
+      ->warn(
+          "A credential in the configuration is marked as protected but cannot be opened on this "
+          "account or computer; it is kept as it is. If it was stored on another computer, sign "
+          "in again to store it anew.");
+  return stored;
 }
 
 }  // namespace
