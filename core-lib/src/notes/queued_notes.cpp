@@ -17,6 +17,9 @@
 #include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/quote.h"
+#include "core/src/serial/errors.h"
+#include "core/src/serial/serial.h"
+#include "core/src/text/line_ends.h"
 
 namespace tessaly::notes {
 namespace fs = std::filesystem;
@@ -28,8 +31,15 @@ auto logger() {
 }
 
 // The notes of a JSON text, or none when it is not an array of objects.
+// Read by our reader, which refuses ill-formed UTF-8 and values nested past
+// its depth limit, where a recursive parse or dump would run out of stack.
 std::optional<std::vector<QueuedNote>> parse_notes(const std::string& text) {
-  ordered_json doc = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+  ordered_json doc;
+  try {
+    doc = serial::read_json_text<ordered_json>(text::strip_bom(text));
+  } catch (const serial::SerialError&) {
+    return std::nullopt;
+  }
   if (!doc.is_array()) return std::nullopt;
   std::vector<QueuedNote> notes;
   notes.reserve(doc.size());

@@ -84,7 +84,11 @@ TEST_F(QueuedNotes, AnUnreadableFileIsMovedAsideNotEmptied) {
   for (const Case& c :
        {Case{"not json", std::string("[{\"id\": \"n1\", ")},
         Case{"not an array", std::string(R"({"id": "n1"})")},
-        Case{"not objects", std::string(R"([{"id": "n1"}, 3])")}, Case{"a folder", std::nullopt}}) {
+        Case{"not objects", std::string(R"([{"id": "n1"}, 3])")},
+        Case{"nested past any note's depth",
+             "[{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}]"},
+        Case{"not UTF-8", std::string("[{\"id\": \"caf\xe9\"}]")},
+        Case{"a folder", std::nullopt}}) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_.path());
     fs::create_directories(dir_.path());
