@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "core-lib/src/notes/stale_temporaries.h"
+#include "core-lib/src/paths/vault_cache.h"
 #include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/edition.h"
 #include "core/src/models/config/vault_folders.h"
@@ -21,6 +23,10 @@ int run(int argc, char** argv, const Environment& env) {
   // engine's one configuration store.
   services::config_service::ConfigStore store(env);
   auto config = store.load();
+  // Writes cut short by a crash leave their temporaries beside the notes and
+  // the queue files; nothing else removes them.
+  if (!config.tessaly_path.empty()) notes::clean_stale_temporaries(config.tessaly_path);
+  notes::clean_stale_temporaries(paths::vault_cache_dir(env, config));
   fmt::print("{} CLI {}\n", ed.display_name, TESSALY_VERSION);
   fmt::print("configuration: {}\n", store.config_path().string());
   fmt::print("vault: {}\n", config.tessaly_path.empty() ? "(none yet)" : config.tessaly_path);
