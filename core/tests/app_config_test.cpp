@@ -1,5 +1,4 @@
 // The configuration record and its JSON forms.
-#include "core/src/clock.h"
 #include "core/src/models/config/app_config.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/src/clock.h"
 #include "core/src/serial/serial.h"
 #include "platform/src/credentials.h"
 #include "test_support.h"
