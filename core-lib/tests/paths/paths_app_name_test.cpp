@@ -48,7 +48,17 @@ TEST(AppName, SupportFolderKeepsTheEditionNameAndNeedsALocalDataFolder) {
   testing::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
   // The password entry may still give a home folder; when it does, the
   // folder is under it, never relative.
-  if (auto folder = support_folder()) EXPECT_TRUE(folder->is_absolute());
+  if (auto folder = support_folder()) {
+    EXPECT_TRUE(folder->is_absolute());
+  }
+  // The tests' user (root) always has a password entry, so the case of no
+  // local data folder at all needs a user without one.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::seteuid(54321), 0);
+    const auto none = support_folder();
+    ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(none, std::nullopt);
+  }
 }
 
 // A "git" planted in the working folder, or reachable through an empty or
