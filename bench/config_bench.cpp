@@ -1,5 +1,6 @@
 // The configuration on its hot path: a load that hits the cache (nearly every
 // request and worker step does one), and parsing a full config.json.
+// layer-check: allow os in this file (a scratch folder per run, named by KW_CONFIG_DIR)
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -1,6 +1,10 @@
-# Shared compile settings for every target of ours.
+# Shared compile settings for every target of ours. Warnings are errors in
+# our code (libraries, programs, tests); third-party headers come in through
+# imported targets as system headers, so their warnings never show.
+option(TESSALY_WERROR "Treat warnings in our code as errors" ON)
 add_library(tessaly_options INTERFACE)
-target_compile_options(tessaly_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(tessaly_options INTERFACE -Wall -Wextra -Wno-unused-parameter
+  $<$<BOOL:${TESSALY_WERROR}>:-Werror>)
 target_compile_definitions(tessaly_options INTERFACE
   SPDLOG_FMT_EXTERNAL
   TESSALY_EDITION="${EDITION}"
@@ -59,6 +63,9 @@ function(tessaly_tests)
     return()
   endif()
   add_executable(${T_NAME} ${srcs})
+  # Tests build records naming only the fields a case is about, and put
+  # EXPECT_* under a bare if (the macros guard their own else).
+  target_compile_options(${T_NAME} PRIVATE -Wno-missing-field-initializers -Wno-dangling-else)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} tessaly_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)

@@ -1,11 +1,13 @@
 // Fuzzes the front-matter split patterns against the regular expressions
-// they stand for, and the line-based field helpers for crashes and for
-// keeping the note splittable after a rewrite.
+// they stand for and for splitting their own parts put back together the
+// same way, and the line-based field helpers for crashes, for keeping the
+// note splittable after a rewrite and for a second rewrite changing nothing.
 #include <re2/re2.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(note->body == std::string_view(g2.data(), g2.size()));
   }
 
+  // Round trip: the parts put back together in the plainest layout split
+  // into the same parts again.
+  if (record) {
+    std::string rebuilt = "---\n" + std::string(*record) + "\n---";
+    check(fm::match_frontmatter(rebuilt) == std::optional<std::string_view>(*record));
+  }
+  if (note) {
+    std::string rebuilt = "---\n" + std::string(note->frontmatter) + "\n---\n";
+    rebuilt += note->body;
+    auto again = fm::match_frontmatter_body(rebuilt);
+    check(again.has_value());
+    check(again->frontmatter == note->frontmatter && again->body == note->body);
+  }
+
   // The line helpers: no crash, and a rewritten note still has its block.
   // When the block is a YAML mapping whose keys the helpers see, it stays
   // one, and a field set reads back.
@@ -121,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mapping) {
       check(fm::frontmatter_field(*set, "a") == "b");
       check(reads_as_mapping(again->yaml));
+      // Setting the same fields again changes nothing.
+      check(fm::set_frontmatter_fields(*set, {{"status", fm::yaml_quote(value)}, {"a", "b"}}) ==
+            set);
     }
   }
   auto removed = fm::remove_frontmatter_fields(text, {"status", "a"});
@@ -129,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = fm::split_frontmatter(*removed);
     check(again.has_value());
     check(fm::normalize_frontmatter_note(*removed) == *removed);
+    // Removing them again changes nothing.
+    check(fm::remove_frontmatter_fields(*removed, {"status", "a"}) == removed);
     if (mapping) check(mapping_or_empty(again->yaml));
   }
   (void)fm::yaml_unquote(text);

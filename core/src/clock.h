@@ -53,7 +53,7 @@ class ManualClock final : public Clock {
 
  private:
   mutable std::mutex mu_;
-  std::chrono::system_clock::time_point wall_;  // guarded by mu_
+  std::chrono::system_clock::time_point wall_;    // guarded by mu_
   std::chrono::steady_clock::time_point steady_;  // guarded by mu_
 };
 

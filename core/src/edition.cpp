@@ -18,7 +18,9 @@ constexpr std::array<Edition, 8> kEditions{{
 
 }  // namespace
 
-std::span<const Edition> all() { return kEditions; }
+std::span<const Edition> all() {
+  return kEditions;
+}
 
 const Edition* find(std::string_view id) {
   for (const auto& e : kEditions) {

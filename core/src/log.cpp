@@ -72,9 +72,13 @@ struct Capture::Sink : spdlog::sinks::base_sink<std::mutex> {
   void flush_() override {}
 };
 
-Capture::Capture() : sink_(std::make_shared<Sink>()) { registry().sinks->add_sink(sink_); }
+Capture::Capture() : sink_(std::make_shared<Sink>()) {
+  registry().sinks->add_sink(sink_);
+}
 
-Capture::~Capture() { registry().sinks->remove_sink(sink_); }
+Capture::~Capture() {
+  registry().sinks->remove_sink(sink_);
+}
 
 std::vector<Line> Capture::lines() const {
   return sink_->snapshot();

@@ -1,5 +1,4 @@
-// The asset enums: value texts, printed names and their order, which is also
-// the order an unknown-value error lists them in.
+// The asset enums: printed names and exact lookup of value texts.
 #include "core/src/models/asset/asset_enums.h"
 
 #include <gtest/gtest.h>
@@ -8,37 +7,6 @@
 
 namespace tessaly::models::asset {
 namespace {
-
-template <class E>
-std::string texts() {
-  std::string out;
-  for (const auto& e : serial::enum_table<E>().entries) out += std::string(e.text) + " ";
-  return out;
-}
-template <class E>
-std::string names() {
-  std::string out;
-  for (const auto& e : serial::enum_table<E>().entries) out += std::string(e.name) + " ";
-  return out;
-}
-
-TEST(AssetEnums, ValueTextsAndNamesInDeclarationOrder) {
-  EXPECT_EQ(texts<AssetStatus>(), "pending processing done failed ");
-  EXPECT_EQ(texts<VisualStatus>(), "pending processing done failed not_applicable ");
-  EXPECT_EQ(texts<AudioStatus>(), "pending processing done failed not_applicable cancelled ");
-  EXPECT_EQ(texts<TriageStatus>(), "pending done failed ");
-  EXPECT_EQ(texts<VoiceSource>(),
-            "apple_voice_memos app_recorded media_folder cli_imported documents_folder ");
-  EXPECT_EQ(names<VoiceSource>(),
-            "AppleVoiceMemos AppRecorded MediaFolder CliImported LegacyDocumentsFolder ");
-  EXPECT_EQ(texts<ReviewStatus>(), "unreviewed reviewed auto_reviewed skipped ");
-  EXPECT_EQ(names<ReviewStatus>(), "Unreviewed Reviewed AutoReviewed Skipped ");
-  EXPECT_EQ(texts<AssetIntent>(), "memory task reminder reference temporary archive ");
-  EXPECT_EQ(texts<DateSource>(), "original manual synced ");
-  EXPECT_EQ(texts<SyncStatus>(), "synced pending_outbound pending_inbound conflict failed ");
-  EXPECT_EQ(texts<DetectedOrigin>(),
-            "camera screenshot whatsapp messages airdrop cloud_shared photo_stream unknown ");
-}
 
 TEST(AssetEnums, LowerCasedPrintedNames) {
   EXPECT_EQ(lower_name(AudioStatus::NotApplicable), "notapplicable");

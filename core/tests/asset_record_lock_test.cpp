@@ -1,4 +1,5 @@
 // The record lock check: which locks a worker may ignore.
+// layer-check: allow os in this file (a second process holds the lock)
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

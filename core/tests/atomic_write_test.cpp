@@ -1,3 +1,4 @@
+// The atomic writer. layer-check: allow os in this file (it reads and sets mode bits)
 #include "core/src/files/atomic_write.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "core/src/error.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "core/src/error.h"
 
 namespace tessaly {
 namespace {

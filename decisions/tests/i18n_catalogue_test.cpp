@@ -7,6 +7,7 @@
 #include <span>
 #include <tuple>
 
+#include "core/src/error.h"
 #include "decisions/src/i18n/catalogue.h"
 #include "decisions/src/i18n/lookup.h"
 
@@ -222,6 +223,26 @@ TEST(MessageCatalogue, BuildRefusesFilesThatAreNotFlatStringMaps) {
         << message;
     EXPECT_NE(message.find(why), std::string::npos) << message;
   }
+}
+
+// The catalogue the program runs on: a faulty file is an error its caller
+// shows, never a print and a stop inside the rules.
+TEST(MessageCatalogue, AFaultyFileIsAnErrorForTheCaller) {
+  const MessageFile bad[] = {{"en", "app", R"({"a": "b"})"}, {"de", "map", "[]"}};
+  try {
+    (void)checked_catalogue(bad);
+    ADD_FAILURE() << "a faulty file gave a catalogue";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The message catalogue compiled into this program is faulty; fix the file and "
+                 "rebuild");
+    EXPECT_EQ(e.root_cause(),
+              "data/messages/de/map.json is not a flat string map: expected an object, found "
+              "array");
+  }
+  const Catalogue good = checked_catalogue(std::span(bad, 1));
+  ASSERT_NE(good.table("en", "app"), nullptr);
+  EXPECT_EQ(good.table("en", "app")->at("a"), "b");
 }
 
 TEST(LocaleLookup, NormalisesTags) {

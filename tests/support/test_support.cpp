@@ -1,3 +1,4 @@
+// layer-check: allow os in this file (ScopedEnv sets and restores variables)
 #include "test_support.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// layer-check: allow os in this file (it forks writers to test the lock across processes)
 // The configuration file: location, loading through the cache, repairs,
 // saving, and concurrent updates.
 #include "core-lib/src/services/config_service/config_service.h"

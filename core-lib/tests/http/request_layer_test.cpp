@@ -1,5 +1,6 @@
 // The request layer, exercised over the real HTTP listener on 127.0.0.1 with
 // a plain socket client, with short deadlines and few permits.
+// layer-check: allow os in this file (a raw socket client sends what it must)
 #include "core-lib/src/http/request_layer.h"
 
 #include <arpa/inet.h>

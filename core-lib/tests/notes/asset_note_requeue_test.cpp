@@ -1,7 +1,6 @@
 // Requeue of photos whose captioning was cut off.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 

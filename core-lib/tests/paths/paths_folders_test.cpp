@@ -1,6 +1,7 @@
+// layer-check: allow os in this file (it plants a folder owned by another user)
 // The engine's per-user folders and the private fallback for application state.
 #include <gtest/gtest.h>
-#include <unistd.h>  // chown, to plant a folder of another user
+#include <unistd.h>
 
 #include "core-lib/src/paths/folders.h"
 #include "engine_home.h"

@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Gate;
+using testing::get_soon;
 using testing::on_worker;
 using testing::workers;
 
@@ -57,9 +58,26 @@ TEST(Runtime, StopReturnsWithTasksStillQueued) {
   std::atomic<bool> ran{false};
   rt.post([&] { ran = true; });
   gate.open();
-  rt.stop();
-  rt.stop();  // twice is fine
-  SUCCEED();  // `ran` may be either: queued work is dropped, not awaited
+  // A stop that waited for the queue, or for itself, would hang here.
+  auto stopped = std::async(std::launch::async, [&] {
+    rt.stop();
+    rt.stop();  // twice is fine
+  });
+  get_soon(stopped);
+  // `ran` may be either: queued work is dropped, not awaited.
+}
+
+// A hang ends the test program with a failure at once; it does not block
+// until ctest's timeout.
+TEST(RuntimeTestSupport, AHangFailsPromptly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::promise<int> never;
+        auto f = never.get_future();
+        get_soon(f, 10ms);
+      },
+      ::testing::ExitedWithCode(1), "runtime_test.cpp:[0-9]+: Failure\nit hung");
 }
 
 TEST(BlockingPool, RefusesJobsBeyondItsQueue) {

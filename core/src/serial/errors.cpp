@@ -1,11 +1,11 @@
 #include "core/src/serial/errors.h"
 
-#include "core/src/quote.h"
-
 #include <fmt/format.h>
 
 #include <charconv>
 #include <cmath>
+
+#include "core/src/quote.h"
 
 namespace tessaly::serial {
 namespace {
@@ -57,7 +57,9 @@ std::string unknown_variant(std::string_view found, const std::string_view* expe
   return out;
 }
 
-std::string describe_string(std::string_view s) { return "string " + quoted_form(s); }
+std::string describe_string(std::string_view s) {
+  return "string " + quoted_form(s);
+}
 
 std::string describe_unsigned(unsigned long long v) {
   return fmt::format("integer `{}`", v);

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
+
+#include "core/src/error.h"
 
 namespace tessaly::decisions::i18n {
 
@@ -68,16 +68,21 @@ std::variant<Catalogue, std::string> build_catalogue(std::span<const MessageFile
   return catalogue;
 }
 
+Catalogue checked_catalogue(std::span<const MessageFile> files) {
+  auto built = build_catalogue(files);
+  if (auto* error = std::get_if<std::string>(&built)) {
+    throw Error(
+        "The message catalogue compiled into this program is faulty; fix the file and "
+        "rebuild",
+        Error(std::move(*error)));
+  }
+  return std::get<Catalogue>(std::move(built));
+}
+
 const Catalogue& message_catalogue() {
-  // A function-local static is built once; concurrent first callers wait.
-  static const Catalogue catalogue = [] {
-    auto built = build_catalogue(message_files());
-    if (auto* error = std::get_if<std::string>(&built)) {
-      std::fprintf(stderr, "%s\n", error->c_str());
-      std::abort();
-    }
-    return std::get<Catalogue>(std::move(built));
-  }();
+  // A function-local static is built once; concurrent first callers wait,
+  // and a build that throws is tried again by the next caller.
+  static const Catalogue catalogue = checked_catalogue(message_files());
   return catalogue;
 }
 

@@ -55,9 +55,15 @@ class Catalogue {
 // flat string map: {error}" in place of a catalogue.
 std::variant<Catalogue, std::string> build_catalogue(std::span<const MessageFile> files);
 
+// build_catalogue for a catalogue the program cannot do without: a faulty
+// file throws tessaly::Error, "The message catalogue compiled into this
+// program is faulty; fix the file and rebuild", over the file's message.
+Catalogue checked_catalogue(std::span<const MessageFile> files);
+
 // The catalogue of the compiled files, built on first use (concurrent first
 // callers wait for the one build). A faulty compiled file is a defect of the
-// build: the message is printed and the program stops.
+// build: every call throws checked_catalogue's error, for the caller to show
+// as it shows any error.
 const Catalogue& message_catalogue();
 
 }  // namespace tessaly::decisions::i18n

@@ -1,6 +1,7 @@
 // Looking texts up in the message catalogue for the person's locale: the
 // locale's fallback chain (language and region, the language, English) and
-// named placeholders. Pure: no I/O, never fails.
+// named placeholders. Pure: no I/O; fails only when the compiled catalogue
+// is faulty (see message_catalogue).
 #pragma once
 
 #include <optional>
