@@ -122,8 +122,9 @@ TEST(YamlReader, NullAbsentAndQuotedAreKeptApart) {
       {"status: done\ntitle: null\n", std::nullopt, std::nullopt, false},
       {"status: done\ntitle: 'null'\n", "null", std::nullopt, false},
       {"status: done\ntitle:\n", std::nullopt, std::nullopt, false},
-      {"status: done\ntitle: !!null ''\n", std::nullopt, std::nullopt, false},
-      {"status: done\ntitle: ! 12\n", "12", std::nullopt, false},
+      {"status: done\ntitle: !!null ~\n", std::nullopt, std::nullopt, false},
+      {"status: done\ntitle: !!str 12\n", "12", std::nullopt, false},
+      {"status: done\ntitle: !note 12\n", "12", std::nullopt, false},
       {"status: done\nvisual_status: ~\npeople: []\n", std::nullopt, std::nullopt, true},
       {"status: done\nvisual_status: !not_applicable\n", std::nullopt, Phase::NotApplicable, false},
       {"status: !done\npeople:\n", std::nullopt, std::nullopt, false},
@@ -259,6 +260,58 @@ TEST(YamlReader, RecordRulesFailWithPathAndPlace) {
        "is_favorite: invalid value: string \"1\", expected a boolean at line 2 column 14"},
   };
   expect_errors(cases);
+}
+
+TEST(YamlReader, TagsTheRulesRefuseFailWithPathAndPlace) {
+  // A tag asks for a kind; only a plain scalar of that kind answers it, and the
+  // bare tag asks for nothing. The same rules hold in the values kept for
+  // unknown keys, nested ones and keys included.
+  const std::string bare =
+      "the tag `!` names no type: write `!!str` for a text, or leave the tag out";
+  const std::string bare_title = "title: " + bare + " at line 2 column 8";
+  const std::string bare_people = "people: " + bare + " at line 2 column 9";
+  const std::string bare_key = "mine: " + bare + " at line 3 column 3";
+  const ErrorCase cases[] = {
+      {"status: done\ntitle: !!null\n",
+       "title: invalid value: empty value, expected null at line 2 column 8"},
+      {"status: done\ntitle: !!null ''\n",
+       "title: invalid value: quoted string \"\", expected null at line 2 column 8"},
+      {"status: done\nis_favorite: !!bool \"true\"\n",
+       "is_favorite: invalid value: quoted string \"true\", expected a boolean at line 2 "
+       "column 14"},
+      {"status: done\nattempts: !!int |\n  12\n",
+       "attempts: invalid value: block string \"12\\n\", expected an integer at line 2 column 11"},
+      {"status: done\nduration_secs: !!float '1.5'\n",
+       "duration_secs: invalid value: quoted string \"1.5\", expected a float at line 2 column 16"},
+      {"status: done\ntitle: ! 12\n", bare_title.c_str()},
+      {"status: done\npeople: ! [a]\n", bare_people.c_str()},
+      {"status: done\npeople: !!map [a]\n",
+       "people: invalid type: sequence, expected a map at line 2 column 9"},
+      {"status: done\npeople: !!str [a]\n",
+       "people: invalid type: sequence, expected a string at line 2 column 9"},
+      {"status: done\nitems: !!seq {a: 1}\n",
+       "items: invalid type: map, expected a sequence at line 2 column 8"},
+      {"status: done\nmine: !!bool \"true\"\n",
+       "mine: invalid value: quoted string \"true\", expected a boolean at line 2 column 7"},
+      {"status: done\nmine:\n  deep: [1, !!null '']\n",
+       "mine.deep[1]: invalid value: quoted string \"\", expected null at line 3 column 13"},
+      {"status: done\nmine:\n  ! k: v\n", bare_key.c_str()},
+      {"status: done\n!!int x: 1\n",
+       "invalid value: string \"x\", expected an integer at line 2 column 1"},
+  };
+  expect_errors(cases);
+  // What the rules take.
+  auto v = read_yaml<YamlValue>(
+      "a: !!null ~\nb: !!bool False\nc: !!int 0x10\nd: !!float 3\ne: !!str ~\n"
+      "f: !!seq [x]\ng: !!map {x: 1}\nh: !!set {x: ~}\ni: !!binary aGk=\n");
+  EXPECT_TRUE(v.find("a")->is_null());
+  EXPECT_EQ(v.find("b")->kind(), Kind::Bool);
+  EXPECT_EQ(v.find("c")->kind(), Kind::Unsigned);
+  EXPECT_EQ(v.find("d")->kind(), Kind::Float);
+  EXPECT_EQ(v.find("e")->as_string(), "~");
+  EXPECT_EQ(v.find("f")->kind(), Kind::Array);
+  EXPECT_EQ(v.find("h")->kind(), Kind::Object);
+  EXPECT_EQ(v.find("i")->as_string(), "aGk=");
 }
 
 TEST(YamlReader, BrokenYamlFailsWithTheParsersPlace) {

@@ -322,7 +322,7 @@ TEST(YamlWriter, TagsAreWrittenSoTheyReadBack) {
   // Characters a tag cannot hold raw (a control character once decoded, "!"
   // or "," inside) go back %-escaped.
   const char* texts[] = {"!!a%1Cb x\n", "!loc%21al y\n", "!<tag:example.com,2024:x> z\n",
-                         "!!str 12\n", "! 12\n"};
+                         "!!str 12\n", "!local 12\n"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     auto v = read_yaml<YamlValue>(text);

@@ -17,6 +17,7 @@ struct Node {
   enum class Shape : std::uint8_t { Scalar, Sequence, Mapping };
   Shape shape = Shape::Scalar;
   bool plain = false;      // a plain scalar (only these are resolved)
+  bool block = false;      // a literal or folded scalar
   bool local_tag = false;  // "!name": a unit variant's name when the value is empty
   Kind kind = Kind::String;
   const char* mismatch = nullptr;  // what a standard tag asked for and the text is not
@@ -104,6 +105,7 @@ struct YamlSource::Impl {
   const Node* at = nullptr;       // where an error points
   bool at_key = false;            // `at` is a key: the path stops at its mapping
   std::vector<Frame> stack;
+  std::vector<std::string> sub_path;  // below the stack, while read_value copies
 
   void build(std::string_view text);
   // Takes the pending value; every read ends here.
@@ -147,6 +149,8 @@ void YamlSource::Impl::build(std::string_view text) {
         n.text.assign(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
         n.tag = view(e.data.scalar.tag);
         n.plain = e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+        n.block = e.data.scalar.style == YAML_LITERAL_SCALAR_STYLE ||
+                  e.data.scalar.style == YAML_FOLDED_SCALAR_STYLE;
         n.local_tag = n.tag.size() > 1 && n.tag[0] == '!';
         n.value = yaml::resolve_scalar(n.text, n.plain, n.tag, &n.mismatch);
         n.kind = n.value.kind;
@@ -162,6 +166,7 @@ void YamlSource::Impl::build(std::string_view text) {
         n.shape = seq ? Node::Shape::Sequence : Node::Shape::Mapping;
         n.kind = seq ? Kind::Array : Kind::Object;
         n.tag = view(seq ? e.data.sequence_start.tag : e.data.mapping_start.tag);
+        n.mismatch = yaml::collection_mismatch(n.tag, seq);
         attach(&n);
         open.emplace_back(&n,
                           view(seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor));
@@ -227,6 +232,10 @@ void YamlSource::raise(std::string message) {
       path += f.key->text;
     }
   }
+  for (const auto& segment : m.sub_path) {
+    if (!segment.starts_with('[') && !path.empty()) path += '.';
+    path += segment;
+  }
   if (!path.empty()) message = path + ": " + message;
   std::size_t line = m.at ? m.at->line : 0;
   std::size_t column = m.at ? m.at->column : 0;
@@ -257,15 +266,28 @@ std::string describe_node(const Node& n) {
   return "value";
 }
 
+// Why the rules refuse the tag of `n` (which has a mismatch).
+std::string tag_problem(const Node& n) {
+  if (n.tag == "!") {
+    return "the tag `!` names no type: write `!!str` for a text, or leave the tag out";
+  }
+  if (n.shape != Node::Shape::Scalar) return invalid_type(describe_node(n), n.mismatch);
+  std::string found;
+  if (n.plain) {
+    found = n.text.empty() ? "empty value" : describe_string(n.text);
+  } else {
+    found = (n.block ? "block " : "quoted ") + describe_string(n.text);
+  }
+  return invalid_value(found, n.mismatch);
+}
+
 }  // namespace
 
 Kind YamlSource::peek() {
   Impl& m = *impl_;
   m.at = m.pending;
   m.at_key = false;
-  if (m.pending->mismatch) {
-    fail(invalid_value(describe_string(m.pending->text), m.pending->mismatch));
-  }
+  if (m.pending->mismatch) fail(tag_problem(*m.pending));
   return m.pending->kind;
 }
 
@@ -331,6 +353,7 @@ std::optional<std::string_view> YamlSource::next_key() {
   if (key->shape != Node::Shape::Scalar) {
     fail(invalid_type(describe_node(*key), "field identifier"));
   }
+  if (key->mismatch) fail(tag_problem(*key));
   if (++m.entered > m.budget) fail("alias expansion limit exceeded");
   f.key = key;
   m.pending = value;
@@ -440,11 +463,12 @@ void YamlSource::read_value(YamlValue& out) {
   peek();
   const Node* root = m.take();
   // Copies `n` into `v`; aliases are copied too, within the node budget.
+  // Errors below `root` name their path in m.sub_path.
   auto copy = [&](auto& self, const Node& n, YamlValue& v, std::size_t depth) -> void {
-    if (depth > m.limits.max_depth) {
-      m.at = &n;
-      fail("recursion limit exceeded");
-    }
+    m.at = &n;
+    m.at_key = false;
+    if (depth > m.limits.max_depth) fail("recursion limit exceeded");
+    if (n.mismatch) fail(tag_problem(n));
     switch (n.shape) {
       case Node::Shape::Scalar:
         v = n.plain ? YamlValue::plain(n.text) : YamlValue::text(n.text);
@@ -453,11 +477,13 @@ void YamlSource::read_value(YamlValue& out) {
         v = YamlValue::sequence();
         v.items().resize(n.children.size());
         for (std::size_t i = 0; i < n.children.size(); ++i) {
+          m.sub_path.push_back("[" + std::to_string(i) + "]");
           if (++m.entered > m.budget) {
             m.at = n.children[i];
             fail("alias expansion limit exceeded");
           }
           self(self, *n.children[i], v.items()[i], depth + 1);
+          m.sub_path.pop_back();
         }
         break;
       case Node::Shape::Mapping:
@@ -466,18 +492,23 @@ void YamlSource::read_value(YamlValue& out) {
         for (std::size_t i = 0; i + 1 < n.children.size(); i += 2) {
           const Node& key = *n.children[i];
           m.at = &key;
+          m.at_key = false;  // the path stops at the mapping: the key is not pushed yet
           if (key.shape != Node::Shape::Scalar) {
             fail(invalid_type(describe_node(key), "a scalar key"));
           }
+          if (key.mismatch) fail(tag_problem(key));
           if (++m.entered > m.budget) fail("alias expansion limit exceeded");
           auto& entry = v.entries().emplace_back(key.text, YamlValue());
+          m.sub_path.push_back(key.text);
           self(self, *n.children[i + 1], entry.second, depth + 1);
+          m.sub_path.pop_back();
         }
         break;
     }
     if (!n.tag.empty()) v.set_tag(n.tag);
   };
   copy(copy, *root, out, m.stack.size() + 1);
+  m.sub_path.clear();
 }
 
 }  // namespace tessaly::serial

@@ -12,6 +12,12 @@
 // - Nesting deeper than 128 levels fails.
 // - Mappings keep their key order. Keys repeat freely here; the record tables
 //   reject a known field given twice.
+// - Tags follow the rules in yaml_resolve.h everywhere in the document (keys
+//   and the values kept for unknown keys included; a value a record skips is
+//   not looked at): `!!null`, `!!bool`, `!!int` and `!!float` take a plain
+//   scalar of their kind only ("!!bool 'true'" and an empty "!!null" are
+//   refused), `!!seq` and `!!map` their own shape only, and the bare tag `!`
+//   is refused. `!!str`, local and other tags make a scalar text.
 // - A local tag on a null value names a unit enum variant ("status: !done",
 //   "status: !done ~"); a sequence or mapping names none.
 // - Errors read "<key path>: <message> at line L column C", the path left out
