@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/src/serial/serial.h"
+#include "random_text.h"
 #include "yaml_test_record.h"
 
 namespace tessaly::serial {
@@ -107,6 +108,9 @@ TEST(YamlWriter, TextsArePlainUnlessThatWouldReadOtherwise) {
       {"\nlead", "title: |-\n\n  lead\n"},
       {"a\n\nb", "title: |-\n  a\n\n  b\n"},
       {"  indented\nx", "title: |2-\n    indented\n  x\n"},
+      {"\ttabbed\nx", "title: |2-\n  \ttabbed\n  x\n"},
+      {"\n\n\ttabbed\n", "title: |2\n\n\n  \ttabbed\n"},
+      {"x\n\ty", "title: |-\n  x\n  \ty\n"},
       {"\n  indented", "title: |2-\n\n    indented\n"},
       {"# not a comment\n- nor an item", "title: |-\n  # not a comment\n  - nor an item\n"},
       {"tab\tend\nx", "title: |-\n  tab\tend\n  x\n"},
@@ -254,6 +258,39 @@ TEST(YamlWriter, WriteThenReadGivesTheSameRecord) {
     n.attempts = UINT32_MAX;
     std::string text = write_yaml(n);
     EXPECT_EQ(read_yaml<Note>(text), n) << text;
+  }
+}
+
+TEST(YamlWriter, RandomTextsSurviveWriteThenRead) {
+  // Every text goes back as itself wherever it stands: a top-level value, a
+  // list item, a value in a list item's mapping, a value kept for an unknown
+  // key two levels down.
+  testing::RandomText random(20240501);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string t = random.next();
+    Note n;
+    n.status = Phase::Done;
+    n.title = t;
+    n.people = std::vector<std::string>{t, "x", t};
+    n.items = std::vector<Item>{{t, "f", {}}};
+    n.extra.emplace_back("mine",
+                         YamlValue::mapping({{"deep", YamlValue::sequence({YamlValue::text(t)})}}));
+    n.extra.emplace_back("last", YamlValue::text(t));
+    std::string text = write_yaml(n);
+    Note back;
+    try {
+      back = read_yaml<Note>(text);
+    } catch (const SerialError& e) {
+      ADD_FAILURE() << e.what() << "\n" << text;
+      continue;
+    }
+    EXPECT_EQ(back.title, n.title) << text;
+    EXPECT_EQ(back.people, n.people) << text;
+    EXPECT_EQ(back.items, n.items) << text;
+    ASSERT_EQ(back.extra.size(), 2u) << text;
+    EXPECT_EQ(back.extra[0].second.find("deep")->items().at(0).as_string(), t) << text;
+    EXPECT_EQ(back.extra[1].second.as_string(), t) << text;
+    if (HasFailure()) break;
   }
 }
 

@@ -373,8 +373,10 @@ void YamlSink::put_text(std::string_view tag, std::string_view text) {
   std::size_t trailing = text.size() - (text.find_last_not_of('\n') + 1);
   std::string_view body = text.substr(0, text.size() - trailing);
   std::size_t first = body.find_first_not_of('\n');
-  // The block's indentation is taken from its first line unless stated.
-  std::string header = body[first] == ' ' ? "|2" : "|";
+  // The block's indentation is taken from its first line that is not empty
+  // unless stated: a space there would count as indentation, and a tab where
+  // indentation is still being measured is refused.
+  std::string header = is_blank(body[first]) ? "|2" : "|";
   header += trailing == 0 ? "-" : trailing == 1 ? "" : "+";
   put_scalar(place, tag, header);
   std::size_t content = place.where == Where::AfterDash ? place.indent : place.indent + 2;

@@ -15,7 +15,9 @@
 // - A text with a line break is a literal block, "|-", "|" or "|+" after its
 //   key as it ends in no, one or more line breaks, its lines two spaces
 //   deeper than the key; double-quoted instead when a line ends in a blank or
-//   the text is only line breaks. Nothing is ever folded.
+//   the text is only line breaks. When its first line that is not empty
+//   starts with a space or a tab, the header states the indentation ("|2-"),
+//   which a reader would otherwise take from that line. Nothing is ever folded.
 // - Floats: shortest form that reads back, positional from 1e-5 up to 1e16
 //   with ".0" on whole numbers, exponent form outside ("1e16", "1.5e-7");
 //   ".nan", ".inf", "-.inf". Integers in decimal. Booleans true and false.
