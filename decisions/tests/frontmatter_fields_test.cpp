@@ -181,6 +181,23 @@ TEST(FrontmatterFields, ValuesOverSeveralLinesAreReplacedAndRemovedWhole) {
   }
 }
 
+TEST(FrontmatterFields, ALastBlockKeepsItsFinalLineBreaks) {
+  // The blank lines that end a block kept with "+" are its text.
+  const std::string note = "---\ntitle: Q\nnotes: |+\n  said\n\n\n---\nBody\n";
+  auto notes_of = [](const std::optional<std::string>& text) {
+    auto split = split_frontmatter(*text);
+    return serial::read_yaml<serial::YamlValue>(split->yaml).find("notes")->as_string();
+  };
+  EXPECT_EQ(notes_of(note), "said\n\n\n");
+  EXPECT_EQ(notes_of(set_frontmatter_fields(note, {{"title", "R"}})), "said\n\n\n");
+  EXPECT_EQ(notes_of(set_frontmatter_fields(note, {{"added", "x"}})), "said\n\n\n");
+  EXPECT_EQ(notes_of(remove_frontmatter_fields(note, {"title"})), "said\n\n\n");
+  EXPECT_EQ(notes_of(normalize_frontmatter_note(note)), "said\n\n\n");
+  // A last block that clips its line breaks loses the blank lines, as before.
+  EXPECT_EQ(set_frontmatter_fields("---\nt: 1\nnotes: |\n  said\n\n\n---\nBody\n", {{"t", "2"}}),
+            "---\nt: 2\nnotes: |\n  said\n---\nBody\n");
+}
+
 TEST(FrontmatterFields, RemovingAndNormalisingLeaveOneBlankLine) {
   std::string note = "---\n\nk: v\nanswer_clip: a.m4a\nanswer_clipper: x\n\n---\nBody\n";
   EXPECT_EQ(remove_frontmatter_fields(note, {"answer_clip"}),

@@ -22,6 +22,17 @@ using Extra = std::vector<std::pair<std::string, serial::YamlValue>>;
 
 constexpr const char* kNoFrontmatter = "No frontmatter found in markdown";
 
+// The front matter as YAML text. The split leaves out the line break before
+// the closing line, and it belongs to the last value: a block kept with "|+"
+// would lose one of its final line breaks on every read without it.
+std::string yaml_text(std::string_view frontmatter) {
+  std::string out;
+  out.reserve(frontmatter.size() + 1);
+  out += frontmatter;
+  out += '\n';
+  return out;
+}
+
 bool is_record_field(std::string_view key) {
   static const std::vector<std::string_view> keys = [] {
     std::vector<std::string_view> v;
@@ -34,9 +45,9 @@ bool is_record_field(std::string_view key) {
 
 // The keys of an existing block that the record does not hold, as the block
 // stands now; none when the block is not a YAML mapping.
-std::optional<Extra> unknown_keys_of(std::string_view yaml) {
+std::optional<Extra> unknown_keys_of(std::string_view frontmatter) {
   try {
-    auto value = serial::read_yaml<serial::YamlValue>(yaml);
+    auto value = serial::read_yaml<serial::YamlValue>(yaml_text(frontmatter));
     if (!value.is_mapping()) return std::nullopt;
     Extra out;
     for (auto& [key, v] : value.entries()) {
@@ -80,7 +91,7 @@ AssetFrontmatter parse_asset_frontmatter(std::string_view text) {
   auto yaml = split::match_frontmatter(split::strip_bom(text));
   if (!yaml) throw Error(kNoFrontmatter);
   try {
-    return models::asset::asset_frontmatter_from_yaml(*yaml);
+    return models::asset::asset_frontmatter_from_yaml(yaml_text(*yaml));
   } catch (const std::exception& e) {
     throw Error("Failed to parse YAML frontmatter", e);
   }
@@ -136,7 +147,7 @@ FrontmatterValue read_frontmatter_value(std::string_view text) {
   }
   out.body = std::string(m->body);
   try {
-    auto value = serial::read_yaml<serial::YamlValue>(m->frontmatter);
+    auto value = serial::read_yaml<serial::YamlValue>(yaml_text(m->frontmatter));
     if (value.is_mapping()) out.mapping = std::move(value);
   } catch (const std::exception&) {
     // A block that is not YAML reads as one without keys.

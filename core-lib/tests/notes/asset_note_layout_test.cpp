@@ -4,6 +4,7 @@
 
 #include "core-lib/src/notes/asset_note.h"
 #include "platform/src/fault_injection.h"
+#include "random_text.h"
 #include "tests/support/test_support.h"
 
 namespace tessaly::notes {
@@ -49,7 +50,7 @@ TEST(AssetNoteLayout, FindsTheBlockOrSaysThereIsNone) {
       {"----\nstatus: done\n---\n", none, none},
       {"---\n---\nbody\n", none, none},
       {"---\n\n---\nbody\n",
-       "Failed to parse YAML frontmatter: EOF while parsing a value at line 1 column 1", ""},
+       "Failed to parse YAML frontmatter: EOF while parsing a value at line 2 column 1", ""},
       {"---\ntitle: x\n---\n",
        "Failed to parse YAML frontmatter: missing field `status` at line 1 column 1", ""},
       {"no block at all\n", none, none},
@@ -96,6 +97,52 @@ TEST(AssetNoteLayout, ReplaceKeepsUnknownKeysAndTrimsTheBody) {
             "---\nstatus: done\ntags:\n- a\n- b\nrelevant_to_skills: x\n---\n\nbody\n");
   EXPECT_EQ(error_of([&] { replace_note_frontmatter("---\n---\n", done()); }),
             "No frontmatter found in markdown");
+}
+
+TEST(AssetNoteLayout, TextsEndingInLineBreaksSurviveReadAndRewrite) {
+  // The last value of the block: the split drops the line break before the
+  // closing line, which a block kept with "|+" needs.
+  std::vector<std::string> texts = {"a\n",       "a\n\n",     "a\n\n\n", "\n\nb\n\n",
+                                    " lead\n\n", "\ttab\n\n", "x"};
+  testing::RandomText random(7);
+  for (int i = 0; i < 600; ++i) texts.push_back(random.next());
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t);
+    AssetFrontmatter last_field = done();
+    last_field.transcription = t;
+    AssetFrontmatter last_extra = done();
+    last_extra.caption = t;
+    last_extra.extra.emplace_back("mine", serial::YamlValue::text(t));
+    for (const auto& r : {last_field, last_extra}) {
+      const std::string note = render_frontmatter_note(r, "body");
+      AssetFrontmatter back = parse_asset_frontmatter(note);
+      EXPECT_EQ(back.transcription, r.transcription) << note;
+      EXPECT_EQ(back.caption, r.caption) << note;
+      if (!r.extra.empty()) {
+        ASSERT_EQ(back.extra.size(), 1u);
+        EXPECT_EQ(back.extra[0].second.as_string(), t) << note;
+        EXPECT_EQ(read_frontmatter_value(note).mapping.find("mine")->as_string(), t);
+      }
+      // A rewrite from what was read gives the same note, again and again.
+      EXPECT_EQ(replace_note_frontmatter(note, back), note);
+    }
+    if (HasFailure()) break;
+  }
+}
+
+TEST(AssetNoteLayout, ARewriteInPlaceKeepsTheLastValuesLineBreaks) {
+  testing::TempDir dir;
+  const auto path = dir / "memo.md";
+  AssetFrontmatter r = done();
+  r.transcription = "said\n\n\n";
+  testing::write_file(path, render_frontmatter_note(r, "body"));
+  const std::string first = testing::read_file(path);
+  for (int i = 0; i < 3; ++i) {
+    AssetFrontmatter back = parse_asset_frontmatter(testing::read_file(path));
+    EXPECT_EQ(back.transcription, "said\n\n\n");
+    rewrite_frontmatter_in_place(path, back);
+    EXPECT_EQ(testing::read_file(path), first);
+  }
 }
 
 // A record of another kind of note, written by its own table.

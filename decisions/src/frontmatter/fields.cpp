@@ -163,10 +163,25 @@ std::string_view trim_leading_line_feeds(std::string_view s) {
   return s;
 }
 
-// "---\n{yaml}\n---\n" and, with a blank line when asked, the body.
+// Whether the last value of `yaml` is a block scalar that keeps its final
+// line breaks ("|+", ">2+"): then the blank lines at the end are its text.
+bool ends_in_kept_block(std::string_view yaml) {
+  auto lines = split_lines(yaml);
+  std::optional<std::size_t> last;
+  walk(lines, [&](std::size_t i, std::optional<std::string_view> k) {
+    if (k) last = i;
+  });
+  if (!last || value_continuation(lines[*last]) != ValueContinuation::BlockScalar) return false;
+  std::string_view header = trim_unicode(raw_value(lines[*last]));
+  header = header.substr(0, header.find('#'));
+  return header.find('+') != std::string_view::npos;
+}
+
+// "---\n{yaml}\n---\n" and, with a blank line when asked, the body; `yaml`
+// comes without the line break of its last line.
 std::string layout(std::string_view yaml, std::string_view body, bool blank_line) {
   std::string out;
-  yaml = trim_line_feeds(yaml);
+  yaml = ends_in_kept_block(yaml) ? trim_leading_line_feeds(yaml) : trim_line_feeds(yaml);
   body = trim_leading_line_feeds(body);
   out.reserve(yaml.size() + body.size() + 10);
   out += "---\n";
@@ -347,7 +362,10 @@ std::optional<std::string> remove_frontmatter_fields(std::string_view text,
 std::optional<std::string> normalize_frontmatter_note(std::string_view text) {
   auto v = split_views(text);
   if (!v) return std::nullopt;
-  return layout(v->yaml, v->body, true);
+  // layout() adds the line break before the closing line itself.
+  std::string_view yaml = v->yaml;
+  if (yaml.ends_with('\n')) yaml.remove_suffix(1);
+  return layout(yaml, v->body, true);
 }
 
 std::string yaml_quote(std::string_view value) {

@@ -43,7 +43,9 @@ std::vector<std::string> frontmatter_keys(std::string_view text);
 // in as given: pass free text through yaml_quote. A value that spanned
 // several lines (block scalar, open quote, indented or dashed list) is
 // replaced whole. The note comes back as "---\n{yaml}\n---\n{body}" with line
-// feeds trimmed around the YAML and before the body. None without front matter.
+// feeds trimmed around the YAML and before the body; the blank lines that end
+// a last block scalar kept with "+" ("|+") are its text and stay. None
+// without front matter.
 std::optional<std::string> set_frontmatter_fields(
     std::string_view text, const std::vector<std::pair<std::string, std::string>>& fields);
 
