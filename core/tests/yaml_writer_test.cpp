@@ -346,6 +346,29 @@ TEST(YamlWriter, NestedShapesStayValidYaml) {
   EXPECT_EQ(read_yaml<YamlValue>(out), v);
 }
 
+TEST(YamlWriter, LongKeysTakeTheExplicitForm) {
+  // Readers refuse an implicit key past 1024 characters as written, so the
+  // escapes count: 256 control characters are 1026 characters in quotes.
+  std::string quote_key;
+  for (int i = 0; i < 300; ++i) quote_key += "\"\\";
+  std::string accents;
+  for (int i = 0; i < 600; ++i) accents += "é";
+  const std::string keys[] = {std::string(256, '\x01'), quote_key, accents, std::string(1000, 'k'),
+                              std::string(1001, 'k') + "\nx"};
+  YamlValue::Entries entries;
+  for (const auto& k : keys) entries.emplace_back(k, YamlValue::plain("1"));
+  YamlValue inner = YamlValue::mapping(entries);
+  YamlValue doc = YamlValue::mapping(
+      {{"top", inner}, {"list", YamlValue::sequence({inner, YamlValue::plain("x")})}});
+  for (const auto& k : keys) doc.entries().emplace_back(k, inner);
+  const std::string text = write_yaml(doc);
+  YamlValue back;
+  ASSERT_NO_THROW(back = read_yaml<YamlValue>(text)) << text.substr(0, 2000);
+  EXPECT_EQ(back, doc);
+  // A key that fits stays implicit.
+  EXPECT_NE(text.find("\n  " + std::string(1000, 'k') + ": 1\n"), std::string::npos);
+}
+
 TEST(YamlWriter, ScalarDocumentsStayDocuments) {
   // An empty value alone would be no document at all.
   EXPECT_EQ(write_yaml(read_yaml<YamlValue>("&anchor")), "null\n");

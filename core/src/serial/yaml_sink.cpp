@@ -10,8 +10,9 @@
 namespace tessaly::serial {
 namespace {
 
-// Keys longer than this are written in the explicit "? key" form: readers
-// limit implicit keys to 1024 characters.
+// Keys longer than this as written (bytes, so never fewer than characters)
+// take the explicit "? key" form: readers limit implicit keys to 1024
+// characters.
 constexpr std::size_t kMaxImplicitKey = 1000;
 
 constexpr std::int32_t kInvalid = -1;
@@ -437,14 +438,16 @@ void YamlSink::key(std::string_view k) {
     indent(f.indent);
   }
   ++f.count;
-  TextStyle style = style_of(k, false);
-  if (k.size() > kMaxImplicitKey) {
+  std::string written;
+  append_flow_text(written, k, style_of(k, false));
+  // The limit counts the key as written, escapes included.
+  if (written.size() > kMaxImplicitKey) {
     out_ += "? ";
-    append_flow_text(out_, k, style);
+    out_ += written;
     out_ += '\n';
     indent(f.indent);
   } else {
-    append_flow_text(out_, k, style);
+    out_ += written;
   }
   out_ += ':';
   after_key_ = true;

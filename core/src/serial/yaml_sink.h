@@ -1,7 +1,10 @@
 // YAML text as a Sink: our own emitter, block style only, with the exact
 // forms the notes need.
 //
-// - Mappings: "key: value" lines; a nested mapping goes on the following
+// - Mappings: "key: value" lines, a key quoted like a text (below) but never
+//   a block; a key longer than 1000 bytes as written takes the explicit form
+//   ("? key" then ": value"), as readers limit implicit keys to 1024
+//   characters; a nested mapping goes on the following
 //   lines two spaces deeper; a sequence's dashes stand at its key's own
 //   indentation; an item that is a mapping starts on the dash's line
 //   ("- a: 1" then "  b: 2"). Empty collections are "[]" and "{}".

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/src/serial/yaml_sink.h"
+#include "core/src/text/utf8.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
 namespace tessaly::decisions::frontmatter {
@@ -209,19 +210,90 @@ std::string join_kept(const std::vector<std::string_view>& lines, const std::vec
   return out;
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t hit = s.find(from, pos);
-    if (hit == std::string::npos) break;
-    out.append(s, pos, hit - pos);
-    out += to;
-    pos = hit + from.size();
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// What a one-character escape stands for; empty when it is none.
+std::string_view escaped(char e) {
+  using namespace std::string_view_literals;
+  switch (e) {
+    case '0':
+      return "\0"sv;
+    case 'a':
+      return "\a";
+    case 'b':
+      return "\b";
+    case 't':
+    case '\t':
+      return "\t";
+    case 'n':
+      return "\n";
+    case 'v':
+      return "\v";
+    case 'f':
+      return "\f";
+    case 'r':
+      return "\r";
+    case 'e':
+      return "\x1B";
+    case ' ':
+      return " ";
+    case '"':
+      return "\"";
+    case '/':
+      return "/";
+    case '\\':
+      return "\\";
+    case 'N':
+      return "\xC2\x85";
+    case '_':
+      return "\xC2\xA0";
+    case 'L':
+      return "\xE2\x80\xA8";
+    case 'P':
+      return "\xE2\x80\xA9";
+    default:
+      return {};
   }
-  out.append(s, pos);
-  s = std::move(out);
+}
+
+// The text between the quotes of a double-quoted scalar on one line, with
+// YAML's escapes undone; an unknown or cut-off escape stays as written.
+std::string undo_escapes(std::string_view inner) {
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (c != '\\' || i + 1 == inner.size()) {
+      out += c;
+      continue;
+    }
+    char e = inner[i + 1];
+    if (std::string_view one = escaped(e); !one.empty()) {
+      out += one;
+      ++i;
+      continue;
+    }
+    std::size_t width = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
+    bool ok = width > 0 && i + 2 + width <= inner.size();
+    char32_t cp = 0;
+    for (std::size_t k = 0; ok && k < width; ++k) {
+      int d = hex_digit(inner[i + 2 + k]);
+      ok = d >= 0;
+      cp = cp * 16 + static_cast<char32_t>(d);
+    }
+    if (ok && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      text::append_utf8(out, cp);
+      i += 1 + width;
+      continue;
+    }
+    out += c;  // kept as written
+  }
+  return out;
 }
 
 }  // namespace
@@ -275,9 +347,7 @@ std::optional<std::string> frontmatter_field(std::string_view text, std::string_
   if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
     out = value.substr(1, value.size() - 2);
   } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    out = value.substr(1, value.size() - 2);
-    replace_all(out, "\\\"", "\"");
-    replace_all(out, "\\\\", "\\");
+    out = undo_escapes(value.substr(1, value.size() - 2));
   } else {
     out = value;
   }
@@ -369,46 +439,13 @@ std::optional<std::string> normalize_frontmatter_note(std::string_view text) {
 }
 
 std::string yaml_quote(std::string_view value) {
-  std::string clean;
-  clean.reserve(value.size());
-  for (char c : value) {
-    if (c != '\r') clean += c;
-  }
-  return serial::yaml_double_quoted(clean, false);
+  return serial::yaml_double_quoted(value, false);
 }
 
 std::string yaml_unquote(std::string_view scalar) {
   std::string_view s = trim_unicode(scalar);
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::string(s);
-  std::string_view inner = s.substr(1, s.size() - 2);
-  std::string out;
-  out.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    char c = inner[i];
-    if (c != '\\' || i + 1 == inner.size()) {
-      out += c;
-      continue;
-    }
-    char e = inner[++i];
-    switch (e) {
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      default:
-        out += '\\';
-        out += e;
-    }
-  }
-  return out;
+  return undo_escapes(s.substr(1, s.size() - 2));
 }
 
 }  // namespace tessaly::decisions::frontmatter
