@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "core/src/serial/yaml_resolve.h"
 #include "yaml_test_record.h"
@@ -368,7 +369,7 @@ std::string alias_bomb() {
   return text;
 }
 
-TEST(YamlReader, AliasBombsStopAtTheNodeBudget) {
+TEST(YamlReader, AliasBombsStopAtTheBudget) {
   std::string bomb = alias_bomb();
   try {
     read_yaml<YamlValue>(bomb);
@@ -382,6 +383,55 @@ TEST(YamlReader, AliasBombsStopAtTheNodeBudget) {
   EXPECT_THROW(read_yaml<Note>(bomb + "status: done\n"), SerialError);
   // A bomb under a key the record reads fails the same way.
   EXPECT_THROW(read_yaml<Note>(bomb + "status: done\npeople: *a8\n"), SerialError);
+}
+
+// Few nodes, long texts: a 36 KB note whose list of 5000 aliases to a 16 KB
+// text would be 80 MB once read, though it enters fewer nodes than a count of
+// nodes would stop.
+std::string wide_bomb(const std::string& key) {
+  std::string text = "status: done\nlong: &s '" + std::string(16000, 'x') + "'\n" + key + ": [";
+  for (int i = 0; i < 5000; ++i) text += i ? ", *s" : "*s";
+  return text + "]\n";
+}
+
+TEST(YamlReader, AliasExpansionStopsAtASizeNotACount) {
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"a record field", [] { read_yaml<Note>(wide_bomb("people")); }},
+      {"a key kept as it is", [] { read_yaml<Note>(wide_bomb("mine")); }},
+      {"any value", [] { read_yaml<YamlValue>(wide_bomb("mine")); }},
+      {"nested levels", [] { read_yaml<YamlValue>(alias_bomb()); }},
+  };
+  for (const auto& [what, read] : reads) {
+    SCOPED_TRACE(what);
+    auto start = std::chrono::steady_clock::now();
+    try {
+      read();
+      ADD_FAILURE() << "no error";
+    } catch (const SerialError& e) {
+      EXPECT_NE(std::string(e.what()).find("alias expansion limit exceeded"), std::string::npos)
+          << e.what();
+    }
+    // It stops early instead of copying first: a generous bound, not a timing.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  // The people list stops where the copies pass the limit, long before its end.
+  try {
+    read_yaml<Note>(wide_bomb("people"));
+  } catch (const SerialError& e) {
+    EXPECT_LT(e.column(), 2000u);
+    EXPECT_NE(e.bare_message().find("people["), std::string::npos) << e.what();
+  }
+}
+
+TEST(YamlReader, ADocumentWithoutAliasesIsNeverTooBig) {
+  // The budget is the document's own size plus room for copies, so a large
+  // document reads, and so does one copy of it.
+  std::string text = "status: done\nbig: &l [";
+  for (int i = 0; i < 20000; ++i) text += i ? ",1" : "1";
+  text += "]\ncopy: *l\n";
+  auto n = read_yaml<Note>(text);
+  ASSERT_EQ(n.extra.size(), 2u);
+  EXPECT_EQ(n.extra[1].second.items().size(), 20000u);
 }
 
 TEST(YamlReader, ModestAliasingStaysWithinTheBudget) {

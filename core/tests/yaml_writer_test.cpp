@@ -318,11 +318,88 @@ TEST(YamlWriter, UnknownKeysSurviveARewrite) {
   ASSERT_EQ(n.extra.size(), 11u);
   EXPECT_EQ(n.items->at(0).extra.size(), 1u);
   n.title = "new";
-  // The record's own fields first, then the others in their order.
+  // The record's own fields first, then the others in their order, in their
+  // own lines while unchanged.
   EXPECT_EQ(write_yaml(n), "status: done\ntitle: new\nitems:\n" + item + as_written +
-                               "nested:\n  a:\n  - 1\n  - b: c\n  empty: {}\n"
-                               "set: !!set\n  a: ~\n");
+                               "nested:\n  a: [1, {b: c}]\n  empty: {}\n"
+                               "set: !!set {a: ~}\n");
   EXPECT_EQ(read_yaml<Note>(write_yaml(n)), n);
+  // Once changed, written anew.
+  n.extra[9].second.entries().pop_back();
+  n.extra[10].second.set_tag(n.extra[10].second.tag());
+  EXPECT_EQ(write_yaml(n), "status: done\ntitle: new\nitems:\n" + item + as_written +
+                               "nested:\n  a:\n  - 1\n  - b: c\n"
+                               "set: !!set\n  a: ~\n");
+}
+
+TEST(YamlWriter, UnchangedEntriesKeepTheirLinesByteForByte) {
+  // Each entry: comments before it, the key line through the value, indented
+  // comments after it; the last one also takes the comments ending the text.
+  const std::string entries[] = {
+      "# first\ntags: [a, 'b c', \"d\"]   # inline\n",
+      "\n\nbase: &who\n    name: 'Ann'\n    since: 2019\n  # about base\n",
+      "friend: *who\n",
+      "2023: numeric key\n",
+      "letter: |+\n   Dear Ann,\n\n",
+      "\"quoted key\": 'it''s'\n",
+      "? explicit\n: value\n",
+      "list:\n- one\n-   two: 2\n    three: 3\n# closing\n\n",
+  };
+  std::string text = "status: done\n";
+  for (const auto& e : entries) text += e;
+  Note n = read_yaml<Note>(text);
+  n.title = "changed";
+  std::string out = write_yaml(n);
+  std::string expected = "status: done\ntitle: changed\n";
+  for (const auto& e : entries) expected += e;
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(read_yaml<Note>(out), n);
+}
+
+TEST(YamlWriter, KeptLinesGiveWayWhereTheyWouldMeanSomethingElse) {
+  auto n = read_yaml<Note>("status: done\nbase: &b [x]\ncopy: *b\nlast: 1\n\n# c\nnext: 2\n");
+  // The anchor's value changed: the alias is written as the value it had.
+  n.extra[0].second.items().push_back(YamlValue::plain("y"));
+  EXPECT_EQ(write_yaml(n),
+            "status: done\nbase: &b\n- x\n- y\ncopy:\n- x\nlast: 1\n\n# c\nnext: 2\n");
+  // Blank lines after a block kept with "+" would become its text.
+  Note kept;
+  kept.status = Phase::Done;
+  kept.title = "keep\n\n";
+  kept.extra = read_yaml<Note>("status: done\na: 1\n\n\nb: 2\n").extra;
+  kept.extra.erase(kept.extra.begin());
+  std::string out = write_yaml(kept);
+  EXPECT_EQ(out, "status: done\ntitle: |+\n  keep\n\nb: 2\n");
+  EXPECT_EQ(read_yaml<Note>(out).title, "keep\n\n");
+}
+
+TEST(YamlWriter, AliasesAreWrittenAsAliases) {
+  const std::string text =
+      "base: &b\n  name: ann\n  tags: &t [x, y]\ncopy: *b\nmore:\n- *t\n- &s solo\n- *s\n";
+  auto v = read_yaml<YamlValue>(text);
+  EXPECT_EQ(v.find("copy")->alias(), "b");
+  EXPECT_EQ(v.find("base")->anchor(), "b");
+  // Changed, so written anew: still anchors and aliases, never expanded.
+  for (auto& [k, value] : v.entries()) value.set_tag(value.tag());
+  EXPECT_EQ(write_yaml(v),
+            "base: &b\n  name: ann\n  tags: &t\n  - x\n  - y\ncopy: *b\nmore:\n- *t\n"
+            "- &s solo\n- *s\n");
+  EXPECT_EQ(read_yaml<YamlValue>(write_yaml(v)), v);
+}
+
+TEST(YamlWriter, KeysGoBackAsTheyWereWritten) {
+  const std::string text =
+      "2023: a\ntrue: b\nnull: c\n1.5: d\n~: e\n'2024': f\n"
+      "nested:\n  2023: x\n  !!str 7: y\n  &k key: z\n  *k : w\n  \"0x1F\": v\n";
+  auto v = read_yaml<YamlValue>(text);
+  EXPECT_EQ(write_yaml(v), text);
+  // Written anew, each key read plain, tagged, anchored or through an alias is
+  // still written as it was; a quoted one is quoted as the writer quotes.
+  for (auto& [k, value] : v.entries()) value.set_tag(value.tag());
+  EXPECT_EQ(write_yaml(v), text.substr(0, text.find("  \"0x1F\"")) + "  '0x1F': v\n");
+  // A text key of the program's is quoted where plain would read otherwise.
+  v.entries().emplace_back("2025", YamlValue::plain("n"));
+  EXPECT_NE(write_yaml(v).find("\n'2025': n\n"), std::string::npos);
 }
 
 TEST(YamlWriter, NestedShapesStayValidYaml) {
@@ -341,6 +418,8 @@ TEST(YamlWriter, NestedShapesStayValidYaml) {
       "  m: 1\n";
   const std::string long_key = "? " + std::string(1200, 'k') + "\n: v\n";
   auto v = read_yaml<YamlValue>(nested + "b: !t [q]\n" + long_key);
+  EXPECT_EQ(write_yaml(v), nested + "b: !t [q]\n" + long_key);  // unchanged: as it was
+  for (auto& [k, value] : v.entries()) value.set_tag(value.tag());
   std::string out = write_yaml(v);
   EXPECT_EQ(out, nested + "b: !t\n- q\n" + long_key);
   EXPECT_EQ(read_yaml<YamlValue>(out), v);
@@ -371,7 +450,8 @@ TEST(YamlWriter, LongKeysTakeTheExplicitForm) {
 
 TEST(YamlWriter, ScalarDocumentsStayDocuments) {
   // An empty value alone would be no document at all.
-  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("&anchor")), "null\n");
+  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("&anchor")), "&anchor\n");
+  EXPECT_TRUE(read_yaml<YamlValue>("&anchor\n").is_null());
   EXPECT_TRUE(read_yaml<YamlValue>(write_yaml(YamlValue())).is_null());
   EXPECT_EQ(write_yaml(read_yaml<YamlValue>("!done")), "!done\n");
   EXPECT_EQ(write_yaml(std::string("two\nlines")), "|-\n  two\n  lines\n");

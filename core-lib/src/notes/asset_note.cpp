@@ -10,6 +10,7 @@
 #include "core/src/fs/atomic_write.h"
 #include "core/src/quote.h"
 #include "core/src/serial/yaml.h"
+#include "core/src/serial/yaml_layout.h"
 #include "decisions/src/frontmatter/split_patterns.h"
 #include "decisions/src/frontmatter/unicode_text.h"
 
@@ -45,9 +46,9 @@ bool is_record_field(std::string_view key) {
 
 // The keys of an existing block that the record does not hold, as the block
 // stands now; none when the block is not a YAML mapping.
-std::optional<Extra> unknown_keys_of(std::string_view frontmatter) {
+std::optional<Extra> unknown_keys_of(std::string_view yaml) {
   try {
-    auto value = serial::read_yaml<serial::YamlValue>(yaml_text(frontmatter));
+    auto value = serial::read_yaml<serial::YamlValue>(yaml);
     if (!value.is_mapping()) return std::nullopt;
     Extra out;
     for (auto& [key, v] : value.entries()) {
@@ -59,15 +60,18 @@ std::optional<Extra> unknown_keys_of(std::string_view frontmatter) {
   }
 }
 
-// The YAML of `record` written over `old_yaml`. The engine never edits keys
-// it does not know, so the old block's own are the truest copy: a key a
-// person added or changed since the record was read survives.
-std::string yaml_over(const AssetFrontmatter& record, std::string_view old_yaml) {
+// The YAML of `record` written over the block `old_frontmatter`. The engine
+// never edits keys it does not know, so the old block's own are the truest
+// copy: a key a person added or changed since the record was read survives,
+// in the lines the person wrote. The block keeps its order, comments and
+// blank lines; only the record's own entries are written anew.
+std::string yaml_over(const AssetFrontmatter& record, std::string_view old_frontmatter) {
+  const std::string old_yaml = yaml_text(old_frontmatter);
   auto kept = unknown_keys_of(old_yaml);
-  if (!kept || *kept == record.extra) return models::asset::asset_frontmatter_to_yaml(record);
+  if (!kept) return models::asset::asset_frontmatter_to_yaml(record);
   AssetFrontmatter merged = record;
   merged.extra = std::move(*kept);
-  return models::asset::asset_frontmatter_to_yaml(merged);
+  return serial::keep_yaml_layout(old_yaml, models::asset::asset_frontmatter_to_yaml(merged));
 }
 
 std::string lay_out(std::string_view yaml, std::string_view body) {
@@ -116,7 +120,7 @@ std::string replace_note_frontmatter(std::string_view text, const AssetFrontmatt
 std::string replace_note_yaml(std::string_view text, std::string_view yaml) {
   auto m = split::match_frontmatter_body(split::strip_bom(text));
   if (!m) throw Error(kNoFrontmatter);
-  return lay_out(yaml, m->body);
+  return lay_out(serial::keep_yaml_layout(yaml_text(m->frontmatter), yaml), m->body);
 }
 
 void rewrite_frontmatter_in_place(const std::filesystem::path& path,

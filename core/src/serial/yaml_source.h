@@ -7,8 +7,12 @@
 //   casings; integers (decimal, 0x, 0o, 0b, with a sign); floats (.inf, .nan).
 //   Text members and enum names take any scalar's text as written ("007").
 // - Aliases are followed by reference; an alias may only name a node that is
-//   complete, so no cycle can form. Reading counts every node it enters and
-//   fails past a budget, so an alias bomb ends with an error.
+//   complete, so no cycle can form. Reading counts what it enters, each time
+//   it enters it: 64 bytes per node plus the scalar's text. Aliases may take
+//   that past the document's own size by nine times that size, at least
+//   1 MiB and at most 16 MiB (YamlLimits); beyond, reading fails with "alias
+//   expansion limit exceeded", so an alias bomb ends with an error early and
+//   a note never grows in memory past its size plus 16 MiB of copies.
 // - Nesting deeper than 128 levels fails.
 // - Mappings keep their key order. Keys repeat freely here; the record tables
 //   reject a known field given twice.
@@ -37,6 +41,7 @@
 #include <string_view>
 
 #include "core/src/serial/source.h"
+#include "core/src/serial/yaml_layout.h"
 
 namespace tessaly::serial {
 
@@ -44,10 +49,11 @@ class YamlValue;
 
 struct YamlLimits {
   std::size_t max_depth = 128;
-  // Nodes entered while reading, counting those reached through aliases,
-  // may not pass this many per node of the document (plus a floor).
-  std::size_t nodes_per_node = 100;
-  std::size_t node_floor = 10000;
+  // What reading may enter beyond the document's own size:
+  // (expansion_factor - 1) times that size, within [floor, ceiling].
+  std::size_t expansion_factor = 10;
+  std::size_t expansion_floor = std::size_t{1} << 20;
+  std::size_t expansion_ceiling = std::size_t{16} << 20;
 };
 
 class YamlSource final : public Source {
@@ -79,8 +85,15 @@ class YamlSource final : public Source {
   RecordShape record_shape(std::string_view expected) override;
 
   // The next value as it stands in the text (kinds, tags and plain-ness kept),
-  // consumed; aliases are copied out within the same node budget.
+  // consumed; aliases are copied out within the same budget, marked as
+  // aliases. The value of a top-level entry of a block mapping also keeps its
+  // key's form and the entry's lines (see yaml_value.h).
   void read_value(YamlValue& out);
+
+  // Where the top-level entries stand in the text (see yaml_layout.h); none
+  // when the document is not a block mapping, has directives, or its line
+  // breaks are not all LF or CR LF.
+  std::optional<YamlSpans> entry_spans() const;
 
  protected:
   void raise(std::string message) override;
