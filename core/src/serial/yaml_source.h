@@ -11,8 +11,8 @@
 //   it enters it: 64 bytes per node plus the scalar's text. Aliases may take
 //   that past the document's own size by nine times that size, at least
 //   1 MiB and at most 16 MiB (YamlLimits); beyond, reading fails with "alias
-//   expansion limit exceeded", so an alias bomb ends with an error early and
-//   a note never grows in memory past its size plus 16 MiB of copies.
+//   expansion limit exceeded", so an alias bomb ends with an error early
+//   instead of growing to hundreds of megabytes first.
 // - Nesting deeper than 128 levels fails.
 // - Mappings keep their key order. Keys repeat freely here; the record tables
 //   reject a known field given twice.
@@ -27,10 +27,12 @@
 // - Errors read "<key path>: <message> at line L column C", the path left out
 //   at the top level ("people[2]: invalid type: ...").
 //
-// The text is read as if it ended with a line break: front matter cut out
-// of a note has lost the one before its closing line, which a block scalar at
-// the end needs. The source owns its tree; the text may be dropped once
-// constructed.
+// A text that does not end with a line break is read as if it did, so a
+// block scalar at its end keeps its last line break ("|" is not "|-"); a
+// caller that cuts the text out of a larger one gives back the line break
+// it cut off, as the note layer does for front matter, since a block kept
+// with "+" can end in several. The source keeps its own copy of the text;
+// the caller's may be dropped once constructed.
 #pragma once
 
 #include <cstddef>
