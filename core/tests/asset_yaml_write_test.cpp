@@ -115,12 +115,18 @@ TEST(AssetYamlWrite, UnknownKeysFollowTheFields) {
       "tags:\n- trip\n- '2024'\nstatus: done\nrelevant_to_skills: {a: 1, b: [x, 1.50]}\n"
       "caption: c\nvisible_life_assets:\n- note: kept\n  ref_label: a\n  file_path: b\n"
       "  asset_type: c\n  date: d\n  title: e\n";
-  const AssetFrontmatter r = asset_frontmatter_from_yaml(yaml);
+  AssetFrontmatter r = asset_frontmatter_from_yaml(yaml);
+  // The top-level ones in their own lines, as long as they are unchanged.
   EXPECT_EQ(asset_frontmatter_to_yaml(r),
             "status: done\ncaption: c\nvisible_life_assets:\n- ref_label: a\n  file_path: b\n"
             "  asset_type: c\n  date: d\n  title: e\n  note: kept\n"
-            "tags:\n- trip\n- '2024'\nrelevant_to_skills:\n  a: 1\n  b:\n  - x\n  - 1.50\n");
+            "tags:\n- trip\n- '2024'\nrelevant_to_skills: {a: 1, b: [x, 1.50]}\n");
   EXPECT_EQ(asset_frontmatter_from_yaml(asset_frontmatter_to_yaml(r)), r);
+  r.extra[1].second.entries().emplace_back("c", serial::YamlValue::plain("3"));
+  const std::string out = asset_frontmatter_to_yaml(r);
+  EXPECT_EQ(
+      out.substr(out.find("tags:")),
+      "tags:\n- trip\n- '2024'\nrelevant_to_skills:\n  a: 1\n  b:\n  - x\n  - 1.50\n  c: 3\n");
 }
 
 // Instants a person typed by hand, far outside the system clock's years or

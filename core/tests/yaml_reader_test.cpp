@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "core/src/serial/yaml_resolve.h"
 #include "yaml_test_record.h"
@@ -122,8 +123,9 @@ TEST(YamlReader, NullAbsentAndQuotedAreKeptApart) {
       {"status: done\ntitle: null\n", std::nullopt, std::nullopt, false},
       {"status: done\ntitle: 'null'\n", "null", std::nullopt, false},
       {"status: done\ntitle:\n", std::nullopt, std::nullopt, false},
-      {"status: done\ntitle: !!null ''\n", std::nullopt, std::nullopt, false},
-      {"status: done\ntitle: ! 12\n", "12", std::nullopt, false},
+      {"status: done\ntitle: !!null ~\n", std::nullopt, std::nullopt, false},
+      {"status: done\ntitle: !!str 12\n", "12", std::nullopt, false},
+      {"status: done\ntitle: !note 12\n", "12", std::nullopt, false},
       {"status: done\nvisual_status: ~\npeople: []\n", std::nullopt, std::nullopt, true},
       {"status: done\nvisual_status: !not_applicable\n", std::nullopt, Phase::NotApplicable, false},
       {"status: !done\npeople:\n", std::nullopt, std::nullopt, false},
@@ -261,6 +263,58 @@ TEST(YamlReader, RecordRulesFailWithPathAndPlace) {
   expect_errors(cases);
 }
 
+TEST(YamlReader, TagsTheRulesRefuseFailWithPathAndPlace) {
+  // A tag asks for a kind; only a plain scalar of that kind answers it, and the
+  // bare tag asks for nothing. The same rules hold in the values kept for
+  // unknown keys, nested ones and keys included.
+  const std::string bare =
+      "the tag `!` names no type: write `!!str` for a text, or leave the tag out";
+  const std::string bare_title = "title: " + bare + " at line 2 column 8";
+  const std::string bare_people = "people: " + bare + " at line 2 column 9";
+  const std::string bare_key = "mine: " + bare + " at line 3 column 3";
+  const ErrorCase cases[] = {
+      {"status: done\ntitle: !!null\n",
+       "title: invalid value: empty value, expected null at line 2 column 8"},
+      {"status: done\ntitle: !!null ''\n",
+       "title: invalid value: quoted string \"\", expected null at line 2 column 8"},
+      {"status: done\nis_favorite: !!bool \"true\"\n",
+       "is_favorite: invalid value: quoted string \"true\", expected a boolean at line 2 "
+       "column 14"},
+      {"status: done\nattempts: !!int |\n  12\n",
+       "attempts: invalid value: block string \"12\\n\", expected an integer at line 2 column 11"},
+      {"status: done\nduration_secs: !!float '1.5'\n",
+       "duration_secs: invalid value: quoted string \"1.5\", expected a float at line 2 column 16"},
+      {"status: done\ntitle: ! 12\n", bare_title.c_str()},
+      {"status: done\npeople: ! [a]\n", bare_people.c_str()},
+      {"status: done\npeople: !!map [a]\n",
+       "people: invalid type: sequence, expected a map at line 2 column 9"},
+      {"status: done\npeople: !!str [a]\n",
+       "people: invalid type: sequence, expected a string at line 2 column 9"},
+      {"status: done\nitems: !!seq {a: 1}\n",
+       "items: invalid type: map, expected a sequence at line 2 column 8"},
+      {"status: done\nmine: !!bool \"true\"\n",
+       "mine: invalid value: quoted string \"true\", expected a boolean at line 2 column 7"},
+      {"status: done\nmine:\n  deep: [1, !!null '']\n",
+       "mine.deep[1]: invalid value: quoted string \"\", expected null at line 3 column 13"},
+      {"status: done\nmine:\n  ! k: v\n", bare_key.c_str()},
+      {"status: done\n!!int x: 1\n",
+       "invalid value: string \"x\", expected an integer at line 2 column 1"},
+  };
+  expect_errors(cases);
+  // What the rules take.
+  auto v = read_yaml<YamlValue>(
+      "a: !!null ~\nb: !!bool False\nc: !!int 0x10\nd: !!float 3\ne: !!str ~\n"
+      "f: !!seq [x]\ng: !!map {x: 1}\nh: !!set {x: ~}\ni: !!binary aGk=\n");
+  EXPECT_TRUE(v.find("a")->is_null());
+  EXPECT_EQ(v.find("b")->kind(), Kind::Bool);
+  EXPECT_EQ(v.find("c")->kind(), Kind::Unsigned);
+  EXPECT_EQ(v.find("d")->kind(), Kind::Float);
+  EXPECT_EQ(v.find("e")->as_string(), "~");
+  EXPECT_EQ(v.find("f")->kind(), Kind::Array);
+  EXPECT_EQ(v.find("h")->kind(), Kind::Object);
+  EXPECT_EQ(v.find("i")->as_string(), "aGk=");
+}
+
 TEST(YamlReader, BrokenYamlFailsWithTheParsersPlace) {
   const ErrorCase cases[] = {
       {"status: done\n---\nstatus: done\n",
@@ -315,7 +369,7 @@ std::string alias_bomb() {
   return text;
 }
 
-TEST(YamlReader, AliasBombsStopAtTheNodeBudget) {
+TEST(YamlReader, AliasBombsStopAtTheBudget) {
   std::string bomb = alias_bomb();
   try {
     read_yaml<YamlValue>(bomb);
@@ -329,6 +383,55 @@ TEST(YamlReader, AliasBombsStopAtTheNodeBudget) {
   EXPECT_THROW(read_yaml<Note>(bomb + "status: done\n"), SerialError);
   // A bomb under a key the record reads fails the same way.
   EXPECT_THROW(read_yaml<Note>(bomb + "status: done\npeople: *a8\n"), SerialError);
+}
+
+// Few nodes, long texts: a 36 KB note whose list of 5000 aliases to a 16 KB
+// text would be 80 MB once read, though it enters fewer nodes than a count of
+// nodes would stop.
+std::string wide_bomb(const std::string& key) {
+  std::string text = "status: done\nlong: &s '" + std::string(16000, 'x') + "'\n" + key + ": [";
+  for (int i = 0; i < 5000; ++i) text += i ? ", *s" : "*s";
+  return text + "]\n";
+}
+
+TEST(YamlReader, AliasExpansionStopsAtASizeNotACount) {
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"a record field", [] { read_yaml<Note>(wide_bomb("people")); }},
+      {"a key kept as it is", [] { read_yaml<Note>(wide_bomb("mine")); }},
+      {"any value", [] { read_yaml<YamlValue>(wide_bomb("mine")); }},
+      {"nested levels", [] { read_yaml<YamlValue>(alias_bomb()); }},
+  };
+  for (const auto& [what, read] : reads) {
+    SCOPED_TRACE(what);
+    auto start = std::chrono::steady_clock::now();
+    try {
+      read();
+      ADD_FAILURE() << "no error";
+    } catch (const SerialError& e) {
+      EXPECT_NE(std::string(e.what()).find("alias expansion limit exceeded"), std::string::npos)
+          << e.what();
+    }
+    // It stops early instead of copying first: a generous bound, not a timing.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  // The people list stops where the copies pass the limit, long before its end.
+  try {
+    read_yaml<Note>(wide_bomb("people"));
+  } catch (const SerialError& e) {
+    EXPECT_LT(e.column(), 2000u);
+    EXPECT_NE(e.bare_message().find("people["), std::string::npos) << e.what();
+  }
+}
+
+TEST(YamlReader, ADocumentWithoutAliasesIsNeverTooBig) {
+  // The budget is the document's own size plus room for copies, so a large
+  // document reads, and so does one copy of it.
+  std::string text = "status: done\nbig: &l [";
+  for (int i = 0; i < 20000; ++i) text += i ? ",1" : "1";
+  text += "]\ncopy: *l\n";
+  auto n = read_yaml<Note>(text);
+  ASSERT_EQ(n.extra.size(), 2u);
+  EXPECT_EQ(n.extra[1].second.items().size(), 20000u);
 }
 
 TEST(YamlReader, ModestAliasingStaysWithinTheBudget) {

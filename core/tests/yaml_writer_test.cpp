@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/src/serial/serial.h"
+#include "random_text.h"
 #include "yaml_test_record.h"
 
 namespace tessaly::serial {
@@ -107,6 +108,9 @@ TEST(YamlWriter, TextsArePlainUnlessThatWouldReadOtherwise) {
       {"\nlead", "title: |-\n\n  lead\n"},
       {"a\n\nb", "title: |-\n  a\n\n  b\n"},
       {"  indented\nx", "title: |2-\n    indented\n  x\n"},
+      {"\ttabbed\nx", "title: |2-\n  \ttabbed\n  x\n"},
+      {"\n\n\ttabbed\n", "title: |2\n\n\n  \ttabbed\n"},
+      {"x\n\ty", "title: |-\n  x\n  \ty\n"},
       {"\n  indented", "title: |2-\n\n    indented\n"},
       {"# not a comment\n- nor an item", "title: |-\n  # not a comment\n  - nor an item\n"},
       {"tab\tend\nx", "title: |-\n  tab\tend\n  x\n"},
@@ -257,6 +261,39 @@ TEST(YamlWriter, WriteThenReadGivesTheSameRecord) {
   }
 }
 
+TEST(YamlWriter, RandomTextsSurviveWriteThenRead) {
+  // Every text goes back as itself wherever it stands: a top-level value, a
+  // list item, a value in a list item's mapping, a value kept for an unknown
+  // key two levels down.
+  testing::RandomText random(20240501);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string t = random.next();
+    Note n;
+    n.status = Phase::Done;
+    n.title = t;
+    n.people = std::vector<std::string>{t, "x", t};
+    n.items = std::vector<Item>{{t, "f", {}}};
+    n.extra.emplace_back("mine",
+                         YamlValue::mapping({{"deep", YamlValue::sequence({YamlValue::text(t)})}}));
+    n.extra.emplace_back("last", YamlValue::text(t));
+    std::string text = write_yaml(n);
+    Note back;
+    try {
+      back = read_yaml<Note>(text);
+    } catch (const SerialError& e) {
+      ADD_FAILURE() << e.what() << "\n" << text;
+      continue;
+    }
+    EXPECT_EQ(back.title, n.title) << text;
+    EXPECT_EQ(back.people, n.people) << text;
+    EXPECT_EQ(back.items, n.items) << text;
+    ASSERT_EQ(back.extra.size(), 2u) << text;
+    EXPECT_EQ(back.extra[0].second.find("deep")->items().at(0).as_string(), t) << text;
+    EXPECT_EQ(back.extra[1].second.as_string(), t) << text;
+    if (HasFailure()) break;
+  }
+}
+
 TEST(YamlWriter, UnknownKeysSurviveARewrite) {
   // Kept as written: plain words and numbers, quoting, tags, blocks.
   const std::string as_written =
@@ -281,11 +318,88 @@ TEST(YamlWriter, UnknownKeysSurviveARewrite) {
   ASSERT_EQ(n.extra.size(), 11u);
   EXPECT_EQ(n.items->at(0).extra.size(), 1u);
   n.title = "new";
-  // The record's own fields first, then the others in their order.
+  // The record's own fields first, then the others in their order, in their
+  // own lines while unchanged.
   EXPECT_EQ(write_yaml(n), "status: done\ntitle: new\nitems:\n" + item + as_written +
-                               "nested:\n  a:\n  - 1\n  - b: c\n  empty: {}\n"
-                               "set: !!set\n  a: ~\n");
+                               "nested:\n  a: [1, {b: c}]\n  empty: {}\n"
+                               "set: !!set {a: ~}\n");
   EXPECT_EQ(read_yaml<Note>(write_yaml(n)), n);
+  // Once changed, written anew.
+  n.extra[9].second.entries().pop_back();
+  n.extra[10].second.set_tag(n.extra[10].second.tag());
+  EXPECT_EQ(write_yaml(n), "status: done\ntitle: new\nitems:\n" + item + as_written +
+                               "nested:\n  a:\n  - 1\n  - b: c\n"
+                               "set: !!set\n  a: ~\n");
+}
+
+TEST(YamlWriter, UnchangedEntriesKeepTheirLinesByteForByte) {
+  // Each entry: comments before it, the key line through the value, indented
+  // comments after it; the last one also takes the comments ending the text.
+  const std::string entries[] = {
+      "# first\ntags: [a, 'b c', \"d\"]   # inline\n",
+      "\n\nbase: &who\n    name: 'Ann'\n    since: 2019\n  # about base\n",
+      "friend: *who\n",
+      "2023: numeric key\n",
+      "letter: |+\n   Dear Ann,\n\n",
+      "\"quoted key\": 'it''s'\n",
+      "? explicit\n: value\n",
+      "list:\n- one\n-   two: 2\n    three: 3\n# closing\n\n",
+  };
+  std::string text = "status: done\n";
+  for (const auto& e : entries) text += e;
+  Note n = read_yaml<Note>(text);
+  n.title = "changed";
+  std::string out = write_yaml(n);
+  std::string expected = "status: done\ntitle: changed\n";
+  for (const auto& e : entries) expected += e;
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(read_yaml<Note>(out), n);
+}
+
+TEST(YamlWriter, KeptLinesGiveWayWhereTheyWouldMeanSomethingElse) {
+  auto n = read_yaml<Note>("status: done\nbase: &b [x]\ncopy: *b\nlast: 1\n\n# c\nnext: 2\n");
+  // The anchor's value changed: the alias is written as the value it had.
+  n.extra[0].second.items().push_back(YamlValue::plain("y"));
+  EXPECT_EQ(write_yaml(n),
+            "status: done\nbase: &b\n- x\n- y\ncopy:\n- x\nlast: 1\n\n# c\nnext: 2\n");
+  // Blank lines after a block kept with "+" would become its text.
+  Note kept;
+  kept.status = Phase::Done;
+  kept.title = "keep\n\n";
+  kept.extra = read_yaml<Note>("status: done\na: 1\n\n\nb: 2\n").extra;
+  kept.extra.erase(kept.extra.begin());
+  std::string out = write_yaml(kept);
+  EXPECT_EQ(out, "status: done\ntitle: |+\n  keep\n\nb: 2\n");
+  EXPECT_EQ(read_yaml<Note>(out).title, "keep\n\n");
+}
+
+TEST(YamlWriter, AliasesAreWrittenAsAliases) {
+  const std::string text =
+      "base: &b\n  name: ann\n  tags: &t [x, y]\ncopy: *b\nmore:\n- *t\n- &s solo\n- *s\n";
+  auto v = read_yaml<YamlValue>(text);
+  EXPECT_EQ(v.find("copy")->alias(), "b");
+  EXPECT_EQ(v.find("base")->anchor(), "b");
+  // Changed, so written anew: still anchors and aliases, never expanded.
+  for (auto& [k, value] : v.entries()) value.set_tag(value.tag());
+  EXPECT_EQ(write_yaml(v),
+            "base: &b\n  name: ann\n  tags: &t\n  - x\n  - y\ncopy: *b\nmore:\n- *t\n"
+            "- &s solo\n- *s\n");
+  EXPECT_EQ(read_yaml<YamlValue>(write_yaml(v)), v);
+}
+
+TEST(YamlWriter, KeysGoBackAsTheyWereWritten) {
+  const std::string text =
+      "2023: a\ntrue: b\nnull: c\n1.5: d\n~: e\n'2024': f\n"
+      "nested:\n  2023: x\n  !!str 7: y\n  &k key: z\n  *k : w\n  \"0x1F\": v\n";
+  auto v = read_yaml<YamlValue>(text);
+  EXPECT_EQ(write_yaml(v), text);
+  // Written anew, each key read plain, tagged, anchored or through an alias is
+  // still written as it was; a quoted one is quoted as the writer quotes.
+  for (auto& [k, value] : v.entries()) value.set_tag(value.tag());
+  EXPECT_EQ(write_yaml(v), text.substr(0, text.find("  \"0x1F\"")) + "  '0x1F': v\n");
+  // A text key of the program's is quoted where plain would read otherwise.
+  v.entries().emplace_back("2025", YamlValue::plain("n"));
+  EXPECT_NE(write_yaml(v).find("\n'2025': n\n"), std::string::npos);
 }
 
 TEST(YamlWriter, NestedShapesStayValidYaml) {
@@ -304,14 +418,40 @@ TEST(YamlWriter, NestedShapesStayValidYaml) {
       "  m: 1\n";
   const std::string long_key = "? " + std::string(1200, 'k') + "\n: v\n";
   auto v = read_yaml<YamlValue>(nested + "b: !t [q]\n" + long_key);
+  EXPECT_EQ(write_yaml(v), nested + "b: !t [q]\n" + long_key);  // unchanged: as it was
+  for (auto& [k, value] : v.entries()) value.set_tag(value.tag());
   std::string out = write_yaml(v);
   EXPECT_EQ(out, nested + "b: !t\n- q\n" + long_key);
   EXPECT_EQ(read_yaml<YamlValue>(out), v);
 }
 
+TEST(YamlWriter, LongKeysTakeTheExplicitForm) {
+  // Readers refuse an implicit key past 1024 characters as written, so the
+  // escapes count: 256 control characters are 1026 characters in quotes.
+  std::string quote_key;
+  for (int i = 0; i < 300; ++i) quote_key += "\"\\";
+  std::string accents;
+  for (int i = 0; i < 600; ++i) accents += "é";
+  const std::string keys[] = {std::string(256, '\x01'), quote_key, accents, std::string(1000, 'k'),
+                              std::string(1001, 'k') + "\nx"};
+  YamlValue::Entries entries;
+  for (const auto& k : keys) entries.emplace_back(k, YamlValue::plain("1"));
+  YamlValue inner = YamlValue::mapping(entries);
+  YamlValue doc = YamlValue::mapping(
+      {{"top", inner}, {"list", YamlValue::sequence({inner, YamlValue::plain("x")})}});
+  for (const auto& k : keys) doc.entries().emplace_back(k, inner);
+  const std::string text = write_yaml(doc);
+  YamlValue back;
+  ASSERT_NO_THROW(back = read_yaml<YamlValue>(text)) << text.substr(0, 2000);
+  EXPECT_EQ(back, doc);
+  // A key that fits stays implicit.
+  EXPECT_NE(text.find("\n  " + std::string(1000, 'k') + ": 1\n"), std::string::npos);
+}
+
 TEST(YamlWriter, ScalarDocumentsStayDocuments) {
   // An empty value alone would be no document at all.
-  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("&anchor")), "null\n");
+  EXPECT_EQ(write_yaml(read_yaml<YamlValue>("&anchor")), "&anchor\n");
+  EXPECT_TRUE(read_yaml<YamlValue>("&anchor\n").is_null());
   EXPECT_TRUE(read_yaml<YamlValue>(write_yaml(YamlValue())).is_null());
   EXPECT_EQ(write_yaml(read_yaml<YamlValue>("!done")), "!done\n");
   EXPECT_EQ(write_yaml(std::string("two\nlines")), "|-\n  two\n  lines\n");
@@ -322,7 +462,7 @@ TEST(YamlWriter, TagsAreWrittenSoTheyReadBack) {
   // Characters a tag cannot hold raw (a control character once decoded, "!"
   // or "," inside) go back %-escaped.
   const char* texts[] = {"!!a%1Cb x\n", "!loc%21al y\n", "!<tag:example.com,2024:x> z\n",
-                         "!!str 12\n", "! 12\n"};
+                         "!!str 12\n", "!local 12\n"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     auto v = read_yaml<YamlValue>(text);

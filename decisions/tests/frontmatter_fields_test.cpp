@@ -5,6 +5,7 @@
 
 #include "core/src/serial/yaml.h"
 #include "decisions/src/frontmatter/fields.h"
+#include "random_text.h"
 
 namespace tessaly::decisions::frontmatter {
 namespace {
@@ -58,10 +59,10 @@ TEST(FrontmatterFields, Reading) {
       {"case matters", "Status: open\n", "status", std::nullopt},
       {"colons in the value", "time: 10:30:00\n", "time", "10:30:00"},
       {"single quotes keep doubled quotes", "t: 'it''s'\n", "t", "it''s"},
-      {"double quotes undo \\\" and \\\\",
+      {"double quotes undo the escapes",
        R"(t: "a \"b\" c\\d\n")"
        "\n",
-       "t", "a \"b\" c\\d\\n"},
+       "t", "a \"b\" c\\d\n"},
       {"inline list is raw", "tags: [a, b]\n", "tags", "[a, b]"},
       {"indented list reads none", "tags:\n  - a\n", "tags", std::nullopt},
       {"comment stays", "a: b # note\n", "a", "b # note"},
@@ -181,6 +182,23 @@ TEST(FrontmatterFields, ValuesOverSeveralLinesAreReplacedAndRemovedWhole) {
   }
 }
 
+TEST(FrontmatterFields, ALastBlockKeepsItsFinalLineBreaks) {
+  // The blank lines that end a block kept with "+" are its text.
+  const std::string note = "---\ntitle: Q\nnotes: |+\n  said\n\n\n---\nBody\n";
+  auto notes_of = [](const std::optional<std::string>& text) {
+    auto split = split_frontmatter(*text);
+    return serial::read_yaml<serial::YamlValue>(split->yaml).find("notes")->as_string();
+  };
+  EXPECT_EQ(notes_of(note), "said\n\n\n");
+  EXPECT_EQ(notes_of(set_frontmatter_fields(note, {{"title", "R"}})), "said\n\n\n");
+  EXPECT_EQ(notes_of(set_frontmatter_fields(note, {{"added", "x"}})), "said\n\n\n");
+  EXPECT_EQ(notes_of(remove_frontmatter_fields(note, {"title"})), "said\n\n\n");
+  EXPECT_EQ(notes_of(normalize_frontmatter_note(note)), "said\n\n\n");
+  // A last block that clips its line breaks loses the blank lines, as before.
+  EXPECT_EQ(set_frontmatter_fields("---\nt: 1\nnotes: |\n  said\n\n\n---\nBody\n", {{"t", "2"}}),
+            "---\nt: 2\nnotes: |\n  said\n---\nBody\n");
+}
+
 TEST(FrontmatterFields, RemovingAndNormalisingLeaveOneBlankLine) {
   std::string note = "---\n\nk: v\nanswer_clip: a.m4a\nanswer_clipper: x\n\n---\nBody\n";
   EXPECT_EQ(remove_frontmatter_fields(note, {"answer_clip"}),
@@ -201,7 +219,7 @@ TEST(FrontmatterFields, QuotingAndUnquoting) {
       {"plain", "\"plain\""},
       {"tab\there", "\"tab\there\""},
       {"a\\b \"c\"", "\"a\\\\b \\\"c\\\"\""},
-      {"line\r\nnext", "\"line\\nnext\""},
+      {"line\r\nnext", "\"line\\r\\nnext\""},
       {"ünï", "\"ünï\""},
       // Characters a YAML reader refuses raw or reads as line breaks.
       {"bell\x07", "\"bell\\a\""},
@@ -221,9 +239,30 @@ TEST(FrontmatterFields, QuotingAndUnquoting) {
   EXPECT_EQ(yaml_unquote("  'single'  "), "'single'");
   EXPECT_EQ(yaml_unquote(" \"a\\nb\\tc\\\"d\\\\e\\qf\\\" "), "a\nb\tc\"d\\e\\qf\\");
   EXPECT_EQ(yaml_unquote("plain "), "plain");
-  // A quoted line feed reads back as backslash and n through the field reader.
-  auto note = set_frontmatter_fields("---\n---\n", {{"t", yaml_quote("a\nb")}});
-  EXPECT_EQ(frontmatter_field(*note, "t"), "a\\nb");
+  // Every escape YAML has, and the ones that are none or are cut off.
+  EXPECT_EQ(yaml_unquote(R"("\0\a\b\v\f\r\e\ \/\N\_\L\P")"),
+            std::string("\0\a\b\v\f\r\x1B /\xC2\x85\xC2\xA0\xE2\x80\xA8\xE2\x80\xA9", 19));
+  EXPECT_EQ(yaml_unquote(R"("\x41\u00e9\U0001F600")"), "A\u00e9\U0001F600");
+  EXPECT_EQ(yaml_unquote(R"("\x4\uD800\U00110000\z")"), R"(\x4\uD800\U00110000\z)");
+}
+
+TEST(FrontmatterFields, QuotedValuesReadBackAsTheyWere) {
+  // What yaml_quote writes, frontmatter_field and a YAML reader both give back.
+  std::vector<std::string> texts = {
+      "a\nb",     "a\r\nb",   "\"quoted\"",           "back\\slash\\", " pad ", "\ttab\t", "\\n",
+      "x: y # z", "\x01\x7F", "\xC2\x85\xE2\x80\xA8", "\xEF\xBB\xBF",  "---",   "日本 😀",  "\n"};
+  testing::RandomText random(42);
+  for (int i = 0; i < 3000; ++i) texts.push_back(random.next());
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t);
+    auto note = set_frontmatter_fields("---\nk: old\n---\nBody\n", {{"k", yaml_quote(t)}});
+    ASSERT_TRUE(note);
+    EXPECT_EQ(frontmatter_field(*note, "k"), t.empty() ? std::nullopt : std::optional(t));
+    EXPECT_EQ(yaml_unquote(yaml_quote(t)), t);
+    auto yaml = serial::read_yaml<serial::YamlValue>(split_frontmatter(*note)->yaml);
+    EXPECT_EQ(yaml.find("k")->as_string(), t);
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/src/files/atomic_write.h"
 #include "core/src/quote.h"
 #include "core/src/serial/yaml.h"
+#include "core/src/serial/yaml_layout.h"
 #include "core/src/text/line_ends.h"
 #include "core/src/text/white_space.h"
 #include "decisions/src/frontmatter/split_patterns.h"
@@ -22,6 +23,17 @@ using models::asset::AssetFrontmatter;
 using Extra = std::vector<std::pair<std::string, serial::YamlValue>>;
 
 constexpr const char* kNoFrontmatter = "No frontmatter found in markdown";
+
+// The front matter as YAML text. The split leaves out the line break before
+// the closing line, and it belongs to the last value: a block kept with "|+"
+// would lose one of its final line breaks on every read without it.
+std::string yaml_text(std::string_view frontmatter) {
+  std::string out;
+  out.reserve(frontmatter.size() + 1);
+  out += frontmatter;
+  out += '\n';
+  return out;
+}
 
 bool is_record_field(std::string_view key) {
   static const std::vector<std::string_view> keys = [] {
@@ -49,15 +61,18 @@ std::optional<Extra> unknown_keys_of(std::string_view yaml) {
   }
 }
 
-// The YAML of `record` written over `old_yaml`. The engine never edits keys
-// it does not know, so the old block's own are the truest copy: a key a
-// person added or changed since the record was read survives.
-std::string yaml_over(const AssetFrontmatter& record, std::string_view old_yaml) {
+// The YAML of `record` written over the block `old_frontmatter`. The engine
+// never edits keys it does not know, so the old block's own are the truest
+// copy: a key a person added or changed since the record was read survives,
+// in the lines the person wrote. The block keeps its order, comments and
+// blank lines; only the record's own entries are written anew.
+std::string yaml_over(const AssetFrontmatter& record, std::string_view old_frontmatter) {
+  const std::string old_yaml = yaml_text(old_frontmatter);
   auto kept = unknown_keys_of(old_yaml);
-  if (!kept || *kept == record.extra) return models::asset::asset_frontmatter_to_yaml(record);
+  if (!kept) return models::asset::asset_frontmatter_to_yaml(record);
   AssetFrontmatter merged = record;
   merged.extra = std::move(*kept);
-  return models::asset::asset_frontmatter_to_yaml(merged);
+  return serial::keep_yaml_layout(old_yaml, models::asset::asset_frontmatter_to_yaml(merged));
 }
 
 std::string lay_out(std::string_view yaml, std::string_view body) {
@@ -81,7 +96,7 @@ AssetFrontmatter parse_asset_frontmatter(std::string_view text) {
   auto yaml = split::match_frontmatter(text::strip_bom(text));
   if (!yaml) throw Error(kNoFrontmatter);
   try {
-    return models::asset::asset_frontmatter_from_yaml(*yaml);
+    return models::asset::asset_frontmatter_from_yaml(yaml_text(*yaml));
   } catch (const std::exception& e) {
     throw Error("Failed to parse YAML frontmatter", e);
   }
@@ -106,7 +121,7 @@ std::string replace_note_frontmatter(std::string_view text, const AssetFrontmatt
 std::string replace_note_yaml(std::string_view text, std::string_view yaml) {
   auto m = split::match_frontmatter_body(text::strip_bom(text));
   if (!m) throw Error(kNoFrontmatter);
-  return lay_out(yaml, m->body);
+  return lay_out(serial::keep_yaml_layout(yaml_text(m->frontmatter), yaml), m->body);
 }
 
 void rewrite_frontmatter_in_place(const std::filesystem::path& path,
@@ -137,7 +152,7 @@ FrontmatterValue read_frontmatter_value(std::string_view text) {
   }
   out.body = std::string(m->body);
   try {
-    auto value = serial::read_yaml<serial::YamlValue>(m->frontmatter);
+    auto value = serial::read_yaml<serial::YamlValue>(yaml_text(m->frontmatter));
     if (value.is_mapping()) out.mapping = std::move(value);
   } catch (const std::exception&) {
     // A block that is not YAML reads as one without keys.

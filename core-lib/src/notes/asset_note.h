@@ -38,13 +38,16 @@ std::string render_frontmatter_note(const models::asset::AssetFrontmatter& recor
 
 // `text` with its block replaced by the record's; the body is trimmed as by
 // render_frontmatter_note. Keys of the old block that the record does not
-// hold are kept (see rewrite_frontmatter_in_place). Error: "No frontmatter
-// found in markdown".
+// hold are kept (see rewrite_frontmatter_in_place), and the block keeps its
+// layout (serial::keep_yaml_layout): its order, comments and blank lines stay
+// and only the record's own entries are written anew, so a rewrite shows no
+// difference outside them. Error: "No frontmatter found in markdown".
 std::string replace_note_frontmatter(std::string_view text,
                                      const models::asset::AssetFrontmatter& record);
 
 // The same for a note of another record (such as a rollup note), whose YAML
-// text its own table writes; only what the record holds is written.
+// text its own table writes; only what the record holds is written, laid out
+// as the old block was.
 std::string replace_note_yaml(std::string_view text, std::string_view yaml);
 template <serial::SerialRecord R>
 std::string replace_note_frontmatter(std::string_view text, const R& record) {
@@ -53,8 +56,9 @@ std::string replace_note_frontmatter(std::string_view text, const R& record) {
 
 // Rewrites the block of the note file at `path` from `record`, keeping every
 // byte after the three dashes of the closing line. Keys of the old block that
-// the record does not hold are carried over from the file as it is now, so a
-// key a person added since the record was read survives. The file is replaced
+// the record does not hold are carried over from the file as it is now, in
+// the person's own lines, so a key a person added or edited since the record
+// was read survives byte for byte; the block keeps its layout as above. The file is replaced
 // atomically (unique temporary beside it). Errors: "Invalid markdown format"
 // when the block cannot be found (nothing is written); read and write errors.
 void rewrite_frontmatter_in_place(const std::filesystem::path& path,

@@ -4,6 +4,7 @@
 
 #include "core-lib/src/notes/asset_note.h"
 #include "platform/src/fault_injection.h"
+#include "random_text.h"
 #include "tests/support/test_support.h"
 
 namespace tessaly::notes {
@@ -49,7 +50,7 @@ TEST(AssetNoteLayout, FindsTheBlockOrSaysThereIsNone) {
       {"----\nstatus: done\n---\n", none, none},
       {"---\n---\nbody\n", none, none},
       {"---\n\n---\nbody\n",
-       "Failed to parse YAML frontmatter: EOF while parsing a value at line 1 column 1", ""},
+       "Failed to parse YAML frontmatter: EOF while parsing a value at line 2 column 1", ""},
       {"---\ntitle: x\n---\n",
        "Failed to parse YAML frontmatter: missing field `status` at line 1 column 1", ""},
       {"no block at all\n", none, none},
@@ -90,12 +91,58 @@ TEST(AssetNoteLayout, ReplaceKeepsUnknownKeysAndTrimsTheBody) {
   AssetFrontmatter r = parse_asset_frontmatter(note);
   r.status = AssetStatus::Done;
   EXPECT_EQ(replace_note_frontmatter(note, r),
-            "---\nstatus: done\ntags:\n- a\n- b\nrelevant_to_skills: x\n---\n\nbody\n");
+            "---\ntags: [a, b]\nstatus: done\nrelevant_to_skills: x\n---\n\nbody\n");
   // a record made afresh still keeps what the note holds beside it
   EXPECT_EQ(replace_note_frontmatter(note, done()),
-            "---\nstatus: done\ntags:\n- a\n- b\nrelevant_to_skills: x\n---\n\nbody\n");
+            "---\ntags: [a, b]\nstatus: done\nrelevant_to_skills: x\n---\n\nbody\n");
   EXPECT_EQ(error_of([&] { replace_note_frontmatter("---\n---\n", done()); }),
             "No frontmatter found in markdown");
+}
+
+TEST(AssetNoteLayout, TextsEndingInLineBreaksSurviveReadAndRewrite) {
+  // The last value of the block: the split drops the line break before the
+  // closing line, which a block kept with "|+" needs.
+  std::vector<std::string> texts = {"a\n",       "a\n\n",     "a\n\n\n", "\n\nb\n\n",
+                                    " lead\n\n", "\ttab\n\n", "x"};
+  testing::RandomText random(7);
+  for (int i = 0; i < 600; ++i) texts.push_back(random.next());
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t);
+    AssetFrontmatter last_field = done();
+    last_field.transcription = t;
+    AssetFrontmatter last_extra = done();
+    last_extra.caption = t;
+    last_extra.extra.emplace_back("mine", serial::YamlValue::text(t));
+    for (const auto& r : {last_field, last_extra}) {
+      const std::string note = render_frontmatter_note(r, "body");
+      AssetFrontmatter back = parse_asset_frontmatter(note);
+      EXPECT_EQ(back.transcription, r.transcription) << note;
+      EXPECT_EQ(back.caption, r.caption) << note;
+      if (!r.extra.empty()) {
+        ASSERT_EQ(back.extra.size(), 1u);
+        EXPECT_EQ(back.extra[0].second.as_string(), t) << note;
+        EXPECT_EQ(read_frontmatter_value(note).mapping.find("mine")->as_string(), t);
+      }
+      // A rewrite from what was read gives the same note, again and again.
+      EXPECT_EQ(replace_note_frontmatter(note, back), note);
+    }
+    if (HasFailure()) break;
+  }
+}
+
+TEST(AssetNoteLayout, ARewriteInPlaceKeepsTheLastValuesLineBreaks) {
+  testing::TempDir dir;
+  const auto path = dir / "memo.md";
+  AssetFrontmatter r = done();
+  r.transcription = "said\n\n\n";
+  testing::write_file(path, render_frontmatter_note(r, "body"));
+  const std::string first = testing::read_file(path);
+  for (int i = 0; i < 3; ++i) {
+    AssetFrontmatter back = parse_asset_frontmatter(testing::read_file(path));
+    EXPECT_EQ(back.transcription, "said\n\n\n");
+    rewrite_frontmatter_in_place(path, back);
+    EXPECT_EQ(testing::read_file(path), first);
+  }
 }
 
 // A record of another kind of note, written by its own table.
@@ -139,6 +186,71 @@ TEST_F(InPlace, KeepsTheBodyByteForByte) {
   EXPECT_EQ(read_file(note_), "---\nstatus: done\ncaption: c\n---  \n\nbody\n---\nmore\n\n\n");
 }
 
+// A person's block: their own keys in flow lists, both quotes, an anchor and
+// its alias, comments, odd indentation, a block scalar, keys that read as
+// numbers, booleans and null, between and around the record's own fields.
+const std::string kPersonsNote =
+    "---\n"
+    "# the person's notes on this photo\n"
+    "tags: [trip, 'summer 2024', \"x, y\"]\n"
+    "status: pending\n"
+    "caption: old caption\n"
+    "base: &who\n"
+    "    name: 'Ann'   # odd indentation\n"
+    "    since: 2019\n"
+    "friend: *who\n"
+    "\n"
+    "2023: a numeric key\n"
+    "true: yes\n"
+    "null: ~\n"
+    "1.5: \"one and a half\"\n"
+    "letter: |\n"
+    "   Dear Ann,\n"
+    "     indented more\n"
+    "\n"
+    "   bye\n"
+    "  # about the letter\n"
+    "people:\n"
+    "- ann\n"
+    "quote: 'it''s'   # a comment\n"
+    "list:\n"
+    "   - one\n"
+    "   - two: 2\n"
+    "# the end\n"
+    "---\n"
+    "\n"
+    "Body text\n";
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(InPlace, ARewriteChangesOnlyTheRecordsLines) {
+  write_file(note_, kPersonsNote);
+  AssetFrontmatter r = parse_asset_frontmatter(kPersonsNote);
+  ASSERT_EQ(r.extra.size(), 10u);
+  r.caption = "new caption";
+  const std::string expected =
+      replaced(kPersonsNote, "caption: old caption\n", "caption: new caption\n");
+  rewrite_frontmatter_in_place(note_, r);
+  EXPECT_EQ(read_file(note_), expected);
+  EXPECT_EQ(replace_note_frontmatter(kPersonsNote, r), expected);
+  // Again: nothing moves.
+  rewrite_frontmatter_in_place(note_, parse_asset_frontmatter(read_file(note_)));
+  EXPECT_EQ(read_file(note_), expected);
+
+  // A field set anew follows the field before it; a field cleared leaves.
+  r.title = "T";
+  r.people.reset();
+  rewrite_frontmatter_in_place(note_, r);
+  EXPECT_EQ(read_file(note_), replaced(replaced(expected, "caption: new caption\n",
+                                                "caption: new caption\ntitle: T\n"),
+                                       "people:\n- ann\n", ""));
+}
+
 TEST_F(InPlace, KeysAddedSinceTheReadSurvive) {
   write_file(note_, "---\nstatus: pending\ntags: [old]\n---\nbody\n");
   AssetFrontmatter r = parse_asset_frontmatter(read_file(note_));
@@ -146,14 +258,14 @@ TEST_F(InPlace, KeysAddedSinceTheReadSurvive) {
   write_file(note_, "---\nstatus: pending\ntags: [new]\nmood: happy\n---\nbody\n");
   r.status = AssetStatus::Done;
   rewrite_frontmatter_in_place(note_, r);
-  EXPECT_EQ(read_file(note_), "---\nstatus: done\ntags:\n- new\nmood: happy\n---\nbody\n");
+  EXPECT_EQ(read_file(note_), "---\nstatus: done\ntags: [new]\nmood: happy\n---\nbody\n");
 }
 
 TEST_F(InPlace, ABrokenBlockKeepsTheRecordsOwnExtraKeys) {
   AssetFrontmatter r = parse_asset_frontmatter("---\nstatus: pending\ntags: [a]\n---\n");
   write_file(note_, "---\nstatus: [broken\n---\nbody\n");
   rewrite_frontmatter_in_place(note_, r);
-  EXPECT_EQ(read_file(note_), "---\nstatus: pending\ntags:\n- a\n---\nbody\n");
+  EXPECT_EQ(read_file(note_), "---\nstatus: pending\ntags: [a]\n---\nbody\n");
 }
 
 TEST_F(InPlace, WritesNothingWithoutABlock) {

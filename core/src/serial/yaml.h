@@ -15,7 +15,7 @@ namespace tessaly::serial {
 
 // Reads a whole YAML text (one document) as T; throws SerialError with the
 // key path, line and column. The text is read as if it ended with a line
-// break, as front matter cut out of a note loses the one before its closing line.
+// break (see yaml_source.h).
 template <class T>
 T read_yaml(std::string_view text) {
   YamlSource src(text);

@@ -174,40 +174,58 @@ Resolved resolve_scalar(std::string_view text, bool plain, std::string_view tag,
                         const char** mismatch) {
   if (mismatch) *mismatch = nullptr;
   if (tag.empty()) return plain ? resolve_plain(text) : Resolved{};
-  if (!tag.starts_with(kStandardTagPrefix)) return {};  // "!", local and foreign tags
-  std::string_view name = tag.substr(kStandardTagPrefix.size());
-  Resolved r;
   const char* asked = nullptr;
-  if (name == "null") {
-    r = resolve_plain(text);
-    if (r.kind != Kind::Null) asked = "null";
-  } else if (name == "bool") {
-    r = resolve_plain(text);
-    if (r.kind != Kind::Bool) asked = "a boolean";
-  } else if (name == "int") {
-    r = resolve_plain(text);
-    if (r.kind != Kind::Unsigned && r.kind != Kind::Signed) asked = "an integer";
-  } else if (name == "float") {
-    r = resolve_plain(text);
-    if (r.kind == Kind::Unsigned) {
-      r.f = static_cast<double>(r.u);
-      r.kind = Kind::Float;
-    } else if (r.kind == Kind::Signed) {
-      r.f = static_cast<double>(r.i);
-      r.kind = Kind::Float;
-    } else if (r.kind != Kind::Float) {
-      asked = "a float";
+  Resolved r;
+  if (tag == "!") {
+    asked = kNamedTag;
+  } else if (tag.starts_with(kStandardTagPrefix)) {
+    std::string_view name = tag.substr(kStandardTagPrefix.size());
+    // A quoted or block scalar is text whatever its tag asks for.
+    if (plain) r = resolve_plain(text);
+    if (name == "null") {
+      if (!plain || text.empty() || r.kind != Kind::Null) asked = "null";
+    } else if (name == "bool") {
+      if (!plain || r.kind != Kind::Bool) asked = "a boolean";
+    } else if (name == "int") {
+      if (!plain || (r.kind != Kind::Unsigned && r.kind != Kind::Signed)) asked = "an integer";
+    } else if (name == "float") {
+      if (plain && r.kind == Kind::Unsigned) {
+        r.f = static_cast<double>(r.u);
+        r.kind = Kind::Float;
+      } else if (plain && r.kind == Kind::Signed) {
+        r.f = static_cast<double>(r.i);
+        r.kind = Kind::Float;
+      } else if (!plain || r.kind != Kind::Float) {
+        asked = "a float";
+      }
+    } else if (name == "seq") {
+      asked = "a sequence";
+    } else if (name == "map") {
+      asked = "a map";
+    } else {
+      r = Resolved{};  // str, timestamp, binary and the rest: text
     }
-  } else if (name == "seq") {
-    asked = "a sequence";
-  } else if (name == "map") {
-    asked = "a map";
   }
+  // Local and foreign tags: text.
   if (asked) {
     if (mismatch) *mismatch = asked;
     return {};
   }
-  return r;  // str, timestamp, binary and the rest: text
+  return r;
+}
+
+const char* collection_mismatch(std::string_view tag, bool sequence) {
+  if (tag == "!") return kNamedTag;
+  if (!tag.starts_with(kStandardTagPrefix)) return nullptr;
+  std::string_view name = tag.substr(kStandardTagPrefix.size());
+  if (name == "seq") return sequence ? nullptr : "a sequence";
+  if (name == "map") return sequence ? "a map" : nullptr;
+  if (name == "str" || name == "binary" || name == "timestamp") return "a string";
+  if (name == "null") return "null";
+  if (name == "bool") return "a boolean";
+  if (name == "int") return "an integer";
+  if (name == "float") return "a float";
+  return nullptr;  // set, omap, pairs and others: kept
 }
 
 }  // namespace tessaly::serial::yaml

@@ -34,13 +34,26 @@ struct Resolved {
 
 Resolved resolve_plain(std::string_view text);
 
-// The kind of any scalar: a plain one untagged is resolved; a quoted or block
-// one, or one with a local or the text tag, is text; the standard null,
-// boolean, integer and float tags ask for that kind, and when the text is not
-// one, `mismatch` is set to what was asked ("null", "a boolean", ...) and the
-// scalar counts as text.
+// The kind of any scalar, by these rules:
+// - untagged: a plain scalar is resolved as above; a quoted or block one is text;
+// - `!!str`, a local tag ("!done") or any other tag: text;
+// - `!!null`, `!!bool`, `!!int`, `!!float`: the scalar must be plain and its
+//   text one of that kind's forms (`!!null` takes "~", null, Null and NULL, not
+//   the empty value, which is null only untagged; `!!float` also takes integers);
+// - `!!seq`, `!!map`: never a scalar;
+// - the bare tag `!` names nothing and is refused.
+// Where the rules refuse, `mismatch` is set to what was asked ("null",
+// "a boolean", ..., kNamedTag for the bare tag) and the scalar counts as text.
 Resolved resolve_scalar(std::string_view text, bool plain, std::string_view tag,
                         const char** mismatch = nullptr);
+
+// The same rules for a sequence or a mapping: a scalar standard tag, `!!map`
+// on a sequence, `!!seq` on a mapping and the bare tag are refused (what was
+// asked is returned); none otherwise. Other tags are kept as they are.
+const char* collection_mismatch(std::string_view tag, bool sequence);
+
+// What the bare tag `!` is refused for.
+inline constexpr const char* kNamedTag = "a tag with a name";
 
 // The prefix of the standard tags ("!!str" stands for it + "str").
 inline constexpr std::string_view kStandardTagPrefix = "tag:yaml.org,2002:";

@@ -1,5 +1,6 @@
 #include "core/src/serial/yaml_sink.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,9 @@
 namespace tessaly::serial {
 namespace {
 
-// Keys longer than this are written in the explicit "? key" form: readers
-// limit implicit keys to 1024 characters.
+// Keys longer than this as written (bytes, so never fewer than characters)
+// take the explicit "? key" form: readers limit implicit keys to 1024
+// characters.
 constexpr std::size_t kMaxImplicitKey = 1000;
 
 constexpr std::int32_t kInvalid = -1;
@@ -327,6 +329,7 @@ YamlSink::Place YamlSink::begin_value() {
 }
 
 void YamlSink::put_scalar(Place place, std::string_view tag, std::string_view repr) {
+  block_end_ = YamlBlockEnd::None;
   // An empty value alone would be no document at all.
   if (place.where == Where::Top && tag.empty() && repr.empty()) repr = "null";
   if (place.where == Where::AfterKey && (!tag.empty() || !repr.empty())) out_ += ' ';
@@ -350,8 +353,10 @@ void YamlSink::put_text(std::string_view tag, std::string_view text) {
   std::size_t trailing = text.size() - (text.find_last_not_of('\n') + 1);
   std::string_view body = text.substr(0, text.size() - trailing);
   std::size_t first = body.find_first_not_of('\n');
-  // The block's indentation is taken from its first line unless stated.
-  std::string header = body[first] == ' ' ? "|2" : "|";
+  // The block's indentation is taken from its first line that is not empty
+  // unless stated: a space there would count as indentation, and a tab where
+  // indentation is still being measured is refused.
+  std::string header = is_blank(body[first]) ? "|2" : "|";
   header += trailing == 0 ? "-" : trailing == 1 ? "" : "+";
   put_scalar(place, tag, header);
   std::size_t content = place.where == Where::AfterDash ? place.indent : place.indent + 2;
@@ -369,9 +374,11 @@ void YamlSink::put_text(std::string_view tag, std::string_view text) {
     start = end + 1;
   }
   if (trailing > 1) out_.append(trailing - 1, '\n');
+  block_end_ = trailing > 1 ? YamlBlockEnd::KeptBlock : YamlBlockEnd::Block;
 }
 
 void YamlSink::open(bool mapping, std::string_view tag) {
+  block_end_ = YamlBlockEnd::None;
   Place place = begin_value();
   Open how = Open::Top;
   std::size_t at = 0;
@@ -399,6 +406,7 @@ void YamlSink::close() {
   Frame f = frames_.back();
   frames_.pop_back();
   if (f.count > 0) return;
+  block_end_ = YamlBlockEnd::None;
   if (f.open == Open::AfterKey) out_ += ' ';
   out_ += f.mapping ? "{}\n" : "[]\n";
 }
@@ -412,18 +420,117 @@ void YamlSink::key(std::string_view k) {
     indent(f.indent);
   }
   ++f.count;
-  TextStyle style = style_of(k, false);
-  if (k.size() > kMaxImplicitKey) {
-    out_ += "? ";
-    append_flow_text(out_, k, style);
-    out_ += '\n';
-    indent(f.indent);
-  } else {
-    append_flow_text(out_, k, style);
-  }
-  out_ += ':';
+  key_begin_ = out_.size();
+  last_key_ = k;
   after_key_ = true;
   key_indent_ = f.indent;
+  put_key(k, nullptr);
+}
+
+void YamlSink::put_key(std::string_view k, const YamlValue* form) {
+  std::string written;
+  if (form && !form->alias().empty()) {
+    // "*name :" when the anchor was written before with this key.
+    if (const YamlValue* target = find_anchor(form->alias()); target && *target == *form) {
+      written = "*" + form->alias() + " ";
+    }
+  }
+  if (written.empty()) {
+    if (form) {
+      written = properties(*form);
+      if (!written.empty()) written += ' ';
+    }
+    bool plain = form && form->is_plain() && plain_syntax(k) && !scan(k).escape &&
+                 k.find('\n') == std::string_view::npos;
+    if (plain) {
+      written += k;
+    } else {
+      append_flow_text(written, k, style_of(k, false));
+    }
+    if (form && form->alias().empty() && !form->anchor().empty()) {
+      anchors_.emplace_back(form->anchor(), form);
+    }
+  }
+  // The limit counts the key as written, escapes included.
+  if (written.size() > kMaxImplicitKey) {
+    out_ += "? ";
+    out_ += written;
+    out_ += '\n';
+    indent(key_indent_);
+  } else {
+    out_ += written;
+  }
+  out_ += ':';
+}
+
+const YamlValue* YamlSink::find_anchor(std::string_view name) const {
+  for (auto it = anchors_.rbegin(); it != anchors_.rend(); ++it) {
+    if (it->first == name) return it->second;
+  }
+  return nullptr;
+}
+
+void YamlSink::note_anchors(const YamlValue& v) {
+  if (!v.alias().empty()) return;  // a copy defines nothing
+  for (const auto& item : v.items()) note_anchors(item);
+  for (const auto& [k, value] : v.entries()) {
+    if (value.key_ && value.key_->alias().empty() && !value.key_->anchor().empty()) {
+      anchors_.emplace_back(value.key_->anchor(), value.key_.get());
+    }
+    note_anchors(value);
+  }
+  if (!v.anchor().empty()) anchors_.emplace_back(v.anchor(), &v);
+}
+
+bool YamlSink::aliases_hold(const YamlValue& v, std::vector<std::string_view>& defined) const {
+  auto holds = [&](const std::string& alias, const YamlValue& copy) {
+    if (std::find(defined.begin(), defined.end(), alias) != defined.end()) return true;
+    const YamlValue* target = find_anchor(alias);
+    return target && *target == copy;
+  };
+  if (!v.alias().empty()) return holds(v.alias(), v);
+  for (const auto& item : v.items()) {
+    if (!aliases_hold(item, defined)) return false;
+  }
+  for (const auto& [k, value] : v.entries()) {
+    if (value.key_ && !value.key_->alias().empty() && !holds(value.key_->alias(), *value.key_)) {
+      return false;
+    }
+    if (value.key_ && value.key_->alias().empty() && !value.key_->anchor().empty()) {
+      defined.push_back(value.key_->anchor());
+    }
+    if (!aliases_hold(value, defined)) return false;
+  }
+  if (!v.anchor().empty()) defined.push_back(v.anchor());
+  return true;
+}
+
+bool YamlSink::write_verbatim(const YamlValue& v) {
+  const auto& lines = v.verbatim_;
+  if (!lines || frames_.size() != 1 || frames_[0].open != Open::Top || frames_[0].indent != 0 ||
+      lines->key != last_key_) {
+    return false;
+  }
+  // The aliases in the lines must name what they named when read.
+  std::vector<std::string_view> defined;
+  if (const YamlValue* k = v.key_.get()) {
+    if (!k->alias().empty()) {
+      const YamlValue* target = find_anchor(k->alias());
+      if (!target || !(*target == *k)) return false;
+    } else if (!k->anchor().empty()) {
+      defined.push_back(k->anchor());
+    }
+  }
+  if (!aliases_hold(v, defined)) return false;
+  out_.resize(key_begin_);
+  out_ += yaml_lines_after(block_end_, lines->text);
+  after_key_ = false;
+  block_end_ = lines->block_end;
+  if (v.key_ && v.key_->alias().empty() && !v.key_->anchor().empty()) {
+    anchors_.emplace_back(v.key_->anchor(), v.key_.get());
+  }
+  note_anchors(v);
+  return true;
 }
 
 void YamlSink::begin_object() {
@@ -467,8 +574,35 @@ void YamlSink::write_string(std::string_view v) {
   put_text({}, v);
 }
 
-void YamlSink::write_value(const YamlValue& v) {
+std::string YamlSink::properties(const YamlValue& v) {
+  std::string out;
+  if (!v.anchor().empty()) out = "&" + v.anchor();
   std::string tag = tag_text(v.tag());
+  if (!tag.empty()) {
+    if (!out.empty()) out += ' ';
+    out += tag;
+  }
+  return out;
+}
+
+void YamlSink::write_value(const YamlValue& v) {
+  if (after_key_) {
+    if (write_verbatim(v)) return;
+    if (v.key_ && v.key_->scalar() == last_key_) {
+      // The key goes back as it was written ("2023:", "!!str 7:", "&k key:").
+      out_.resize(key_begin_);
+      put_key(last_key_, v.key_.get());
+    }
+  }
+  if (!v.alias().empty()) {
+    if (const YamlValue* target = find_anchor(v.alias()); target && *target == v) {
+      put_scalar(begin_value(), {}, "*" + v.alias());
+      return;
+    }
+    // The anchor is not written before, or holds something else now: the
+    // value itself, as a copy defines no anchor.
+  }
+  std::string tag = properties(v);
   switch (v.type()) {
     case YamlValue::Type::Scalar: {
       const char* mismatch = nullptr;
@@ -477,21 +611,21 @@ void YamlSink::write_value(const YamlValue& v) {
       bool one_line = v.scalar().find('\n') == std::string::npos;
       // A tag fixes what a plain scalar means, so "!!str 12" stays as it is.
       bool tagged_plain =
-          !tag.empty() && one_line && plain_syntax(v.scalar()) && !scan(v.scalar()).escape;
+          !v.tag().empty() && one_line && plain_syntax(v.scalar()) && !scan(v.scalar()).escape;
       if (v.is_plain() && ((one_line && (r.kind != Kind::String || mismatch)) || tagged_plain)) {
         put_scalar(begin_value(), tag, v.scalar());
       } else if (!tag.empty() && v.scalar().empty() && v.is_plain()) {
-        put_scalar(begin_value(), tag, {});  // "!done"
+        put_scalar(begin_value(), tag, {});  // "!done", "&a"
       } else {
         put_text(tag, v.scalar());
       }
-      return;
+      break;
     }
     case YamlValue::Type::Sequence:
       open(false, tag);
       for (const auto& item : v.items()) write_value(item);
       close();
-      return;
+      break;
     case YamlValue::Type::Mapping:
       open(true, tag);
       for (const auto& [k, value] : v.entries()) {
@@ -499,8 +633,9 @@ void YamlSink::write_value(const YamlValue& v) {
         write_value(value);
       }
       close();
-      return;
+      break;
   }
+  if (v.alias().empty() && !v.anchor().empty()) anchors_.emplace_back(v.anchor(), &v);
 }
 
 }  // namespace tessaly::serial

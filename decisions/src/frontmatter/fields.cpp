@@ -150,10 +150,25 @@ std::string_view trim_leading_line_feeds(std::string_view s) {
   return s;
 }
 
-// "---\n{yaml}\n---\n" and, with a blank line when asked, the body.
+// Whether the last value of `yaml` is a block scalar that keeps its final
+// line breaks ("|+", ">2+"): then the blank lines at the end are its text.
+bool ends_in_kept_block(std::string_view yaml) {
+  auto lines = split_lines(yaml);
+  std::optional<std::size_t> last;
+  walk(lines, [&](std::size_t i, std::optional<std::string_view> k) {
+    if (k) last = i;
+  });
+  if (!last || value_continuation(lines[*last]) != ValueContinuation::BlockScalar) return false;
+  std::string_view header = text::trim_white_space(raw_value(lines[*last]));
+  header = header.substr(0, header.find('#'));
+  return header.find('+') != std::string_view::npos;
+}
+
+// "---\n{yaml}\n---\n" and, with a blank line when asked, the body; `yaml`
+// comes without the line break of its last line.
 std::string layout(std::string_view yaml, std::string_view body, bool blank_line) {
   std::string out;
-  yaml = trim_line_feeds(yaml);
+  yaml = ends_in_kept_block(yaml) ? trim_leading_line_feeds(yaml) : trim_line_feeds(yaml);
   body = trim_leading_line_feeds(body);
   out.reserve(yaml.size() + body.size() + 10);
   out += "---\n";
@@ -181,19 +196,90 @@ std::string join_kept(const std::vector<std::string_view>& lines, const std::vec
   return out;
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t hit = s.find(from, pos);
-    if (hit == std::string::npos) break;
-    out.append(s, pos, hit - pos);
-    out += to;
-    pos = hit + from.size();
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// What a one-character escape stands for; empty when it is none.
+std::string_view escaped(char e) {
+  using namespace std::string_view_literals;
+  switch (e) {
+    case '0':
+      return "\0"sv;
+    case 'a':
+      return "\a";
+    case 'b':
+      return "\b";
+    case 't':
+    case '\t':
+      return "\t";
+    case 'n':
+      return "\n";
+    case 'v':
+      return "\v";
+    case 'f':
+      return "\f";
+    case 'r':
+      return "\r";
+    case 'e':
+      return "\x1B";
+    case ' ':
+      return " ";
+    case '"':
+      return "\"";
+    case '/':
+      return "/";
+    case '\\':
+      return "\\";
+    case 'N':
+      return "\xC2\x85";
+    case '_':
+      return "\xC2\xA0";
+    case 'L':
+      return "\xE2\x80\xA8";
+    case 'P':
+      return "\xE2\x80\xA9";
+    default:
+      return {};
   }
-  out.append(s, pos);
-  s = std::move(out);
+}
+
+// The text between the quotes of a double-quoted scalar on one line, with
+// YAML's escapes undone; an unknown or cut-off escape stays as written.
+std::string undo_escapes(std::string_view inner) {
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (c != '\\' || i + 1 == inner.size()) {
+      out += c;
+      continue;
+    }
+    char e = inner[i + 1];
+    if (std::string_view one = escaped(e); !one.empty()) {
+      out += one;
+      ++i;
+      continue;
+    }
+    std::size_t width = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
+    bool ok = width > 0 && i + 2 + width <= inner.size();
+    char32_t cp = 0;
+    for (std::size_t k = 0; ok && k < width; ++k) {
+      int d = hex_digit(inner[i + 2 + k]);
+      ok = d >= 0;
+      cp = cp * 16 + static_cast<char32_t>(d);
+    }
+    if (ok && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      text::append_utf8(out, cp);
+      i += 1 + width;
+      continue;
+    }
+    out += c;  // kept as written
+  }
+  return out;
 }
 
 }  // namespace
@@ -247,9 +333,7 @@ std::optional<std::string> frontmatter_field(std::string_view text, std::string_
   if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
     out = value.substr(1, value.size() - 2);
   } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    out = value.substr(1, value.size() - 2);
-    replace_all(out, "\\\"", "\"");
-    replace_all(out, "\\\\", "\\");
+    out = undo_escapes(value.substr(1, value.size() - 2));
   } else {
     out = value;
   }
@@ -334,50 +418,20 @@ std::optional<std::string> remove_frontmatter_fields(std::string_view text,
 std::optional<std::string> normalize_frontmatter_note(std::string_view text) {
   auto v = split_views(text);
   if (!v) return std::nullopt;
-  return layout(v->yaml, v->body, true);
+  // layout() adds the line break before the closing line itself.
+  std::string_view yaml = v->yaml;
+  if (yaml.ends_with('\n')) yaml.remove_suffix(1);
+  return layout(yaml, v->body, true);
 }
 
 std::string yaml_quote(std::string_view value) {
-  std::string clean;
-  clean.reserve(value.size());
-  for (char c : value) {
-    if (c != '\r') clean += c;
-  }
-  return serial::yaml_double_quoted(clean, false);
+  return serial::yaml_double_quoted(value, false);
 }
 
 std::string yaml_unquote(std::string_view scalar) {
   std::string_view s = text::trim_white_space(scalar);
   if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::string(s);
-  std::string_view inner = s.substr(1, s.size() - 2);
-  std::string out;
-  out.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    char c = inner[i];
-    if (c != '\\' || i + 1 == inner.size()) {
-      out += c;
-      continue;
-    }
-    char e = inner[++i];
-    switch (e) {
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      default:
-        out += '\\';
-        out += e;
-    }
-  }
-  return out;
+  return undo_escapes(s.substr(1, s.size() - 2));
 }
 
 }  // namespace tessaly::decisions::frontmatter

@@ -30,8 +30,10 @@ struct FrontmatterSplit {
 std::optional<FrontmatterSplit> split_frontmatter(std::string_view text);
 
 // The value of the first key line named `key`, cleaned: trimmed, quotes
-// around it removed (inside double quotes \" and \\ are undone, nothing
-// else). None when absent or empty, also when the first such line is empty.
+// around it removed (inside double quotes YAML's escapes are undone, as by
+// yaml_unquote; inside single quotes nothing is). None when absent or empty,
+// also when the first such line is empty. Any text but the empty one comes
+// back from a value yaml_quote wrote.
 std::optional<std::string> frontmatter_field(std::string_view text, std::string_view key);
 
 // The keys of the key lines the walk reaches (those inside another key's
@@ -43,7 +45,9 @@ std::vector<std::string> frontmatter_keys(std::string_view text);
 // in as given: pass free text through yaml_quote. A value that spanned
 // several lines (block scalar, open quote, indented or dashed list) is
 // replaced whole. The note comes back as "---\n{yaml}\n---\n{body}" with line
-// feeds trimmed around the YAML and before the body. None without front matter.
+// feeds trimmed around the YAML and before the body; the blank lines that end
+// a last block scalar kept with "+" ("|+") are its text and stay. None
+// without front matter.
 std::optional<std::string> set_frontmatter_fields(
     std::string_view text, const std::vector<std::pair<std::string, std::string>>& fields);
 
@@ -56,16 +60,17 @@ std::optional<std::string> remove_frontmatter_fields(std::string_view text,
 // The note in the layout remove_frontmatter_fields gives. None without front matter.
 std::optional<std::string> normalize_frontmatter_note(std::string_view text);
 
-// A double-quoted YAML scalar for any text: backslash and double quote
-// escaped, line feeds as \n, carriage returns dropped, tabs kept. Characters
-// a YAML reader refuses raw or takes for line breaks (other control
+// A double-quoted YAML scalar on one line for any text: backslash and double
+// quote escaped, line feeds as \n, carriage returns as \r, tabs kept.
+// Characters a YAML reader refuses raw or takes for line breaks (other control
 // characters, U+0085, U+2028, U+2029, U+FEFF) are escaped too, and bytes that
-// are not UTF-8 become U+FFFD, so the block always stays readable YAML.
+// are not UTF-8 become U+FFFD, so the block always stays readable YAML and
+// frontmatter_field and yaml_unquote give back the text.
 std::string yaml_quote(std::string_view value);
 
-// Trims the text; a double-quoted one loses its quotes and has \n, \t, \" and
-// \\ undone (any other backslash stays as written). Anything else, single
-// quotes included, comes back trimmed.
+// Trims the text; a double-quoted one loses its quotes and has YAML's escapes
+// undone (\n, \t, \", \\, \xXX, \uXXXX, \N, \L, ...; an unknown one stays
+// as written). Anything else, single quotes included, comes back trimmed.
 std::string yaml_unquote(std::string_view scalar);
 
 // How a key line's value goes on.
