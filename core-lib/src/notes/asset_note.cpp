@@ -90,6 +90,40 @@ std::string lay_out(std::string_view yaml, std::string_view body) {
   return out;
 }
 
+// A note's block and body for a rewrite. The body pattern closes the block
+// only at a line that is exactly "---"; the record reader closes it at any
+// line that starts with three dashes ("-----", "--- end"). Where the two
+// differ, the body pattern would take body text up to a later "---" line
+// into the block and the rewrite would drop it, so the block the record was
+// read from wins and every byte after its closing dashes is kept as it is.
+struct RewriteParts {
+  std::string_view yaml;
+  std::string_view body;
+  bool verbatim = false;  // `body` follows the closing dashes, untrimmed
+
+  std::string lay_out(std::string_view new_yaml) const {
+    if (!verbatim) return notes::lay_out(new_yaml, body);
+    std::string out = "---\n";
+    out += new_yaml;
+    out += "---";
+    out += body;
+    return out;
+  }
+};
+
+RewriteParts split_for_rewrite(std::string_view text) {
+  const std::string_view note = text::strip_bom(text);
+  const auto record_yaml = split::match_frontmatter(note);
+  if (!record_yaml) throw Error(kNoFrontmatter);
+  const auto m = split::match_frontmatter_body(note);
+  if (m && m->frontmatter.size() == record_yaml->size()) return {m->frontmatter, m->body};
+  std::size_t after =
+      static_cast<std::size_t>(record_yaml->data() - note.data()) + record_yaml->size();
+  if (note[after] == '\r') ++after;
+  after += 1 + 3;  // the line feed and the closing dashes
+  return {*record_yaml, note.substr(after), true};
+}
+
 }  // namespace
 
 AssetFrontmatter parse_asset_frontmatter(std::string_view text) {
@@ -113,15 +147,13 @@ std::string render_frontmatter_note(const AssetFrontmatter& record, std::string_
 }
 
 std::string replace_note_frontmatter(std::string_view text, const AssetFrontmatter& record) {
-  auto m = split::match_frontmatter_body(text::strip_bom(text));
-  if (!m) throw Error(kNoFrontmatter);
-  return lay_out(yaml_over(record, m->frontmatter), m->body);
+  const auto parts = split_for_rewrite(text);
+  return parts.lay_out(yaml_over(record, parts.yaml));
 }
 
 std::string replace_note_yaml(std::string_view text, std::string_view yaml) {
-  auto m = split::match_frontmatter_body(text::strip_bom(text));
-  if (!m) throw Error(kNoFrontmatter);
-  return lay_out(serial::keep_yaml_layout(yaml_text(m->frontmatter), yaml), m->body);
+  const auto parts = split_for_rewrite(text);
+  return parts.lay_out(serial::keep_yaml_layout(yaml_text(parts.yaml), yaml));
 }
 
 void rewrite_frontmatter_in_place(const std::filesystem::path& path,

@@ -99,6 +99,22 @@ TEST(AssetNoteLayout, ReplaceKeepsUnknownKeysAndTrimsTheBody) {
             "No frontmatter found in markdown");
 }
 
+// A closing line that only starts with three dashes closes the block the
+// record is read from; the rewrite replaces that block and keeps every byte
+// after it, including "---" lines further down the body.
+TEST(AssetNoteLayout, ReplaceKeepsTheBodyWhateverLineClosesTheBlock) {
+  for (const std::string closing : {"-----", "--- end of record", "---"}) {
+    SCOPED_TRACE(closing);
+    const std::string body = "\n\nfirst part\n---\nsecond part\n---\nthird\n";
+    const std::string note = "---\nstatus: pending\n" + closing + body;
+    AssetFrontmatter r = parse_asset_frontmatter(note);
+    r.status = AssetStatus::Done;
+    const std::string out = replace_note_frontmatter(note, r);
+    EXPECT_EQ(parse_asset_frontmatter(out).status, AssetStatus::Done);
+    EXPECT_NE(out.find("first part\n---\nsecond part\n---\nthird\n"), std::string::npos) << out;
+  }
+}
+
 TEST(AssetNoteLayout, TextsEndingInLineBreaksSurviveReadAndRewrite) {
   // The last value of the block: the split drops the line break before the
   // closing line, which a block kept with "|+" needs.
