@@ -277,10 +277,7 @@ bool is_cloud_model(std::string_view model) {
   model = text::trim_white_space(model);
   auto colon = model.find(':');
   if (colon == std::string_view::npos) return false;
-  std::string tag;
-  for (char ch : model.substr(colon + 1)) {
-    tag += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-  }
+  const std::string tag = text::ascii_lower(model.substr(colon + 1));
   std::size_t start = 0;
   while (true) {
     auto dash = tag.find('-', start);
