@@ -71,6 +71,11 @@ TEST_F(RecordLock, Verdicts) {
       {host_ + ":-5:" + at(7200), true},  // no pid here: judged by age
       {host_ + ":abc:" + at(60), false},
       {"elsewhere:1:-9223372036854775808", true},
+      {"elsewhere:" + alive + ":+-" + at(-7200), false},  // one sign at most
+      {"elsewhere:" + alive + ":-", false},
+      {host_ + ":+" + gone + ":" + at(0), true},
+      {host_ + ":1:" + at(99999), false},  // a process of another user still runs
+      {"unknown:" + alive + ":" + at(3601), host_ != "unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lock);

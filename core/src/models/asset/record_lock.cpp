@@ -22,9 +22,11 @@ constexpr std::int64_t kForeignLockLimitSecs = 3600;
 // no spaces, no empty text, no overflow.
 template <class T>
 std::optional<T> parse_decimal(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
   if (s.empty() || s.front() == '+') return std::nullopt;
-  if (s.front() == '-' && std::is_unsigned_v<T>) return std::nullopt;
+  // One sign at most: "+-5" is not a number.
+  if (s.front() == '-' && (plus || std::is_unsigned_v<T>)) return std::nullopt;
   T v{};
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
