@@ -98,6 +98,20 @@ TEST(RecordNote, LayoutAroundTheBodyAndMissingFolders) {
   EXPECT_EQ(text_of(read_frontmatter_record(note), "period"), "2024");
 }
 
+TEST(RecordNote, FolderThatCannotBeMadeIsReported) {
+  testing::TempDir dir;
+  write_file(dir / "Notes", "a file where the folder should be");
+  YamlValue m = YamlValue::mapping();
+  set_frontmatter_key(m, "status", YamlValue::text("open"));
+  try {
+    write_note_with_frontmatter(dir / "Notes" / "2024" / "run.md", m, "body");
+    ADD_FAILURE() << "written";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.chain().starts_with("Failed to create")) << e.chain();
+  }
+  EXPECT_EQ(read_file(dir / "Notes"), "a file where the folder should be");
+}
+
 TEST(RecordNote, RefusesToReplaceANoteItCannotRead) {
   testing::TempDir dir;
   const fs::path note = dir / "line.md";
