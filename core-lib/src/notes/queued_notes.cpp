@@ -50,43 +50,15 @@ std::optional<std::vector<QueuedNote>> parse_notes(const std::string& text) {
   return notes;
 }
 
-// The whole file, or the reason it cannot be read.
-std::optional<std::string> read_whole(const fs::path& file, std::string& why) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
-    why = ec ? ec.message() : "not a regular file";
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
-    why = "the read failed";
-    return std::nullopt;
-  }
-  return text.str();
-}
-
-// "<file>.unreadable-<UTC time>", numbered when that name is taken.
-fs::path aside_name(const fs::path& file) {
-  const std::string stamp = fmt::format(
-      "{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(clock().now())));
-  fs::path candidate = file.string() + ".unreadable-" + stamp;
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
-    candidate = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
-  }
-  return candidate;
-}
-
 void move_aside(const fs::path& file, const std::string& why) {
-  const fs::path aside = aside_name(file);
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) {
+  fs::path aside;
+  try {
+    aside = move_queue_file_aside(file);
+  } catch (const fs::filesystem_error& e) {
     logger()->warn(
         "queued notes file {} cannot be read ({}) and could not be moved aside: {}; starting "
         "with an empty queue",
-        quoted_form(file), why, ec.message());
+        quoted_form(file), why, e.code().message());
     return;
   }
   logger()->warn(
@@ -116,6 +88,33 @@ NoteList& note_list(const fs::path& file) {
 
 }  // namespace
 
+std::optional<std::string> read_queue_file(const fs::path& file, std::string& why) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    why = ec ? ec.message() : "not a regular file";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    why = "the read failed";
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+fs::path move_queue_file_aside(const fs::path& file) {
+  const std::string stamp = fmt::format(
+      "{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(clock().now())));
+  fs::path candidate = file.string() + ".unreadable-" + stamp;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
+    candidate = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
+  }
+  fs::rename(file, candidate);
+  return candidate;
+}
+
 fs::path queued_notes_path(const fs::path& vault_cache) {
   return vault_cache / "queued-notes.json";
 }
@@ -128,7 +127,7 @@ std::vector<QueuedNote> load_queued_notes(const fs::path& file, const RefreshQue
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return {};
   std::string why;
-  auto text = read_whole(file, why);
+  auto text = read_queue_file(file, why);
   std::optional<std::vector<QueuedNote>> notes;
   if (text) {
     notes = parse_notes(*text);

@@ -37,6 +37,15 @@ std::filesystem::path spoken_answers_path(const std::filesystem::path& vault_cac
 std::vector<QueuedNote> load_queued_notes(const std::filesystem::path& file,
                                           const RefreshQueuedNote& refresh);
 
+// The whole of a queue file, or none with the reason in `why`.
+std::optional<std::string> read_queue_file(const std::filesystem::path& file, std::string& why);
+
+// Renames a queue file that cannot be read to "<name>.unreadable-<UTC time>"
+// (numbered when that name is taken), so that the next write of the queue
+// cannot destroy what might still be recovered. Returns the new path; throws
+// std::filesystem::filesystem_error when the rename fails. Logs nothing.
+std::filesystem::path move_queue_file_aside(const std::filesystem::path& file);
+
 // Writes the whole list as an indented JSON array, atomically (unique
 // temporary beside the file), creating the folder. Throws tessaly::Error.
 void write_queued_notes(const std::filesystem::path& file, const std::vector<QueuedNote>& notes);
