@@ -317,5 +317,32 @@ TEST(AtomicWrite, RealFailuresNameThePath) {
   EXPECT_THROW(write_file_atomic(dir / "sub/", "x"), Error);
 }
 
+// The shape by which the start-up sweep knows our temporaries from a
+// person's own files.
+TEST(AtomicWrite, TemporaryNamesAreKnownByTheirShape) {
+  const std::string long_name(242, 'n');  // what the writer keeps of a long name
+  const std::pair<std::string, bool> rows[] = {
+      {"note.md.k3j9x2m1.tmp", true},
+      {"queued-notes.json.0a1b2c3d.tmp", true},
+      {"x.1aaaaaaa.tmp", true},
+      {".gitignore.z9y8x7w6.tmp", true},
+      {long_name + ".a1b2c3d4.tmp", true},
+      {"notes.tmp", false},
+      {".k3j9x2m1.tmp", false},          // no name before it
+      {"note.md.k3j9x2m.tmp", false},    // seven
+      {"note.md.k3j9x2m12.tmp", false},  // nine
+      {"note.md.K3J9X2M1.tmp", false},   // capitals
+      {"note.md.k3j9-2m1.tmp", false},
+      {"note.md-k3j9x2m1.tmp", false},
+      {"note.md.k3j9x2m1.TMP", false},
+      {"note.md.k3j9x2m1.tmp.bak", false},
+      {"note.md.k3j9x2m1.temp", false},
+      {"notes.personal.tmp", false},  // a word
+      {"plan.20240101.tmp", false},   // a date
+      {"report.final.tmp", false},
+  };
+  for (const auto& [name, ours] : rows) EXPECT_EQ(is_atomic_write_temporary(name), ours) << name;
+}
+
 }  // namespace
 }  // namespace tessaly::files

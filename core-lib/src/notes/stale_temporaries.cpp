@@ -5,22 +5,13 @@
 
 #include "core/src/clock.h"
 #include "core/src/error.h"
+#include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/quote.h"
 
 namespace tessaly::notes {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr std::string_view kSuffix = ".tmp";
-constexpr std::size_t kRandomChars = 8;
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_lower(char c) {
-  return c >= 'a' && c <= 'z';
-}
 
 void sweep_folder(const fs::path& folder, std::chrono::system_clock::time_point now,
                   std::chrono::seconds min_age, std::vector<fs::path>& pending,
@@ -37,7 +28,7 @@ void sweep_folder(const fs::path& folder, std::chrono::system_clock::time_point 
       if (name != ".git") pending.push_back(entry.path());
       continue;
     }
-    if (!fs::is_regular_file(st) || !is_atomic_write_temporary(name)) continue;
+    if (!fs::is_regular_file(st) || !files::is_atomic_write_temporary(name)) continue;
     std::error_code time_ec;
     const auto written = entry.last_write_time(time_ec);
     if (time_ec) continue;
@@ -52,23 +43,6 @@ void sweep_folder(const fs::path& folder, std::chrono::system_clock::time_point 
 }
 
 }  // namespace
-
-bool is_atomic_write_temporary(std::string_view name) {
-  if (name.size() < 1 + 1 + kRandomChars + kSuffix.size() || !name.ends_with(kSuffix)) {
-    return false;
-  }
-  const std::string_view stem = name.substr(0, name.size() - kSuffix.size());
-  const std::string_view random = stem.substr(stem.size() - kRandomChars);
-  if (stem[stem.size() - kRandomChars - 1] != '.') return false;
-  bool digit = false;
-  bool letter = false;
-  for (char c : random) {
-    if (!is_digit(c) && !is_lower(c)) return false;
-    digit = digit || is_digit(c);
-    letter = letter || is_lower(c);
-  }
-  return digit && letter;
-}
 
 StaleTemporarySweep remove_stale_temporaries(const fs::path& root,
                                              std::chrono::system_clock::time_point now,

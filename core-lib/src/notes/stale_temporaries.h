@@ -14,14 +14,6 @@
 
 namespace tessaly::notes {
 
-// Whether `file_name` has the shape of the atomic writer's temporaries (see
-// temp_name in core/src/fs/atomic_write.cpp): at least one byte of name, a
-// dot, eight characters of [0-9a-z], ".tmp". The eight must mix digits and
-// letters: all letters or all digits read as a word or a date a person may
-// have chosen ("notes.personal.tmp", "plan.20240101.tmp"). The writer makes
-// such a part for about one name in fourteen; those stay.
-bool is_atomic_write_temporary(std::string_view file_name);
-
 inline constexpr std::chrono::hours kStaleTemporaryAge{1};
 
 struct StaleTemporarySweep {
@@ -29,7 +21,7 @@ struct StaleTemporarySweep {
   std::vector<std::pair<std::filesystem::path, std::string>> failed;  // path, reason
 };
 
-// Removes under `root` every regular file named as is_atomic_write_temporary
+// Removes under `root` every regular file named as files::is_atomic_write_temporary
 // says whose modification time is at least `min_age` before `now`. Links are
 // never followed nor removed, whatever they are called; the ".git" folder is
 // not entered; folders and entries that cannot be read are passed over. A

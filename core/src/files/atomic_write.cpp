@@ -22,19 +22,45 @@ namespace {
 constexpr size_t kMaxNameBytes = 255;
 constexpr int kNameAttempts = 16;
 
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kRandomChars = 8;
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_lower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+
+// Whether the random part mixes digits and letters, as every one the writer
+// makes does (see is_atomic_write_temporary).
+bool is_random_part(std::string_view part) {
+  if (part.size() != kRandomChars) return false;
+  bool digit = false;
+  bool letter = false;
+  for (char c : part) {
+    if (!is_digit(c) && !is_lower(c)) return false;
+    digit = digit || is_digit(c);
+    letter = letter || is_lower(c);
+  }
+  return digit && letter;
+}
+
 std::string random_suffix() {
   static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   thread_local std::mt19937_64 rng{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
-  std::string out(8, '0');
-  for (char& c : out) c = kAlphabet[pick(rng)];
+  std::string out(kRandomChars, '0');
+  do {
+    for (char& c : out) c = kAlphabet[pick(rng)];
+  } while (!is_random_part(out));
   return out;
 }
 
 // "<name>.<suffix>.tmp", with the name cut short (at a UTF-8 character
 // boundary) when the whole would be longer than a file name may be.
 std::string temp_name(const std::string& name, const std::string& suffix) {
-  const std::string tail = "." + suffix + ".tmp";
+  const std::string tail = "." + suffix + std::string(kTempSuffix);
   return std::string(text::utf8_truncate(name, kMaxNameBytes - tail.size())) + tail;
 }
 
@@ -87,6 +113,15 @@ bool holds(const stdfs::path& path, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool is_atomic_write_temporary(std::string_view name) {
+  if (name.size() < 1 + 1 + kRandomChars + kTempSuffix.size() || !name.ends_with(kTempSuffix)) {
+    return false;
+  }
+  const std::string_view stem = name.substr(0, name.size() - kTempSuffix.size());
+  return stem[stem.size() - kRandomChars - 1] == '.' &&
+         is_random_part(stem.substr(stem.size() - kRandomChars));
+}
 
 void write_file_atomic(const stdfs::path& target, std::string_view bytes,
                        const AtomicWriteOptions& options) {

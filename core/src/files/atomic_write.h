@@ -73,4 +73,11 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view byt
 bool write_file_atomic_if_changed(const std::filesystem::path& target, std::string_view bytes,
                                   const AtomicWriteOptions& options = {});
 
+// Whether `file_name` has the shape of this writer's temporaries: at least
+// one byte of name, a dot, eight characters of [0-9a-z] mixing digits and
+// letters, ".tmp". All letters or all digits read as a word or a date a
+// person may have chosen ("notes.personal.tmp", "plan.20240101.tmp"), so the
+// writer never makes such a part.
+bool is_atomic_write_temporary(std::string_view file_name);
+
 }  // namespace tessaly::files
