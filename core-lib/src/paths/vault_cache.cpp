@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "core-lib/src/paths/folders.h"
-#include "core-lib/src/services/config_service/config_service.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 #include "core/src/quote.h"
