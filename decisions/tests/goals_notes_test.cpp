@@ -2,6 +2,8 @@
 // the sources note, and drafts of the next period's goals.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "decisions/src/goals/drafts.h"
 #include "decisions/src/goals/period_notes.h"
 #include "decisions/src/goals/sources.h"
@@ -189,6 +191,59 @@ const char* const kDraft =
     "# Goals\n\n## Ship the beta\n- from: carried\n- because: half done\n\n"
     "# Left out for now, sadly\n- Docs: no time\n* Launch video\n- Blog:\nplain line\n\n"
     "## Still left out\n# Next\nkept line\n";
+
+std::string added(const std::optional<std::string>& current, bool chat, std::string_view folder,
+                  const std::optional<std::string>& slug = std::nullopt) {
+  auto r = add_source_section(current, chat, folder, slug);
+  if (auto* refusal = std::get_if<SourceRefusal>(&r)) return "refused: " + refusal->message;
+  return std::get<std::string>(r);
+}
+
+TEST(SourcesNote, FirstSourceStartsFromTheStarterNote) {
+  const std::string text = added(std::nullopt, false, "~/Transcripts", "acme");
+  EXPECT_TRUE(text.starts_with("---\nrecord: sources\n---\n# Sources")) << text;
+  EXPECT_TRUE(
+      text.ends_with("-->\n\n## Meeting transcripts\n- kind: meetings\n"
+                     "- folder: ~/Transcripts\n- assignment: acme\n"))
+      << text;
+  // The example inside the starter's comment is no source of its own.
+  const auto sources = parse_goal_sources(text);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].path, "~/Transcripts");
+  EXPECT_EQ(sources[0].assignment, "acme");
+  EXPECT_EQ(added(std::string(" \n"), true, "/x"), added(std::nullopt, true, "/x"));
+}
+
+TEST(SourcesNote, KeepsTheNoteAndNumbersRepeatedNames) {
+  const std::string note =
+      "---\nrecord: sources\n---\n# Sources\nMy words stay.\n\n## team CHAT\n- kind: chat\n"
+      "- folder: /a\n\n## Team chat 2\n- kind: chat\n- folder: /b\n  \n\n";
+  EXPECT_EQ(added(note, true, "/c", " "),
+            "---\nrecord: sources\n---\n# Sources\nMy words stay.\n\n## team CHAT\n- kind: chat\n"
+            "- folder: /a\n\n## Team chat 2\n- kind: chat\n- folder: /b\n\n"
+            "## Team chat 3\n- kind: chat\n- folder: /c\n");
+  EXPECT_TRUE(added(note, false, "/c")
+                  .ends_with("/b\n\n## Meeting transcripts\n"
+                             "- kind: meetings\n- folder: /c\n"));
+}
+
+TEST(SourcesNote, Refusals) {
+  const std::string note = "# Sources\n\n## Chat\n- kind: chat\n- folder: ~/exports/\n";
+  const struct {
+    const char* folder;
+    std::optional<std::string> slug;
+    const char* said;
+  } rows[] = {
+      {"   ", std::nullopt, "refused: Pick a folder."},
+      {"~/exports", std::nullopt, "refused: That folder is a source already."},
+      {"~/exports//", std::nullopt, "refused: That folder is a source already."},
+      {"~/x\n## Evil\n- folder: /etc", std::nullopt, "refused: That folder name holds a line"},
+      {"~/x", "acme\n- folder: /etc", "refused: That folder name holds a line"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_TRUE(added(note, true, r.folder, r.slug).starts_with(r.said)) << r.folder;
+  }
+}
 
 TEST(GoalsDrafts, ReadsADraft) {
   GoalsDraft d = parse_goals_draft("2026-W49-acme.md", kDraft);

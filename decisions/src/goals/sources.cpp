@@ -169,4 +169,78 @@ std::optional<std::string> remove_goal_source(std::string_view note, std::string
   return out;
 }
 
+namespace {
+
+std::string_view without_trailing_slashes(std::string_view folder) {
+  folder = trim_white_space(folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return folder;
+}
+
+bool holds_line_break(std::string_view s) {
+  return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view starter_sources_note() {
+  return "---\n"
+         "record: sources\n"
+         "---\n"
+         "# Sources\n"
+         "\n"
+         "<!--\n"
+         "Folders outside the vault where work for you arrives, one section each:\n"
+         "\n"
+         "  ## Meeting transcripts\n"
+         "  - kind: meetings      (meeting transcripts; \"chat\" for a team chat export)\n"
+         "  - folder: ~/Transcripts\n"
+         "  - assignment: acme    (optional: the assignment the source belongs to)\n"
+         "-->\n";
+}
+
+std::variant<std::string, SourceRefusal> add_source_section(
+    const std::optional<std::string>& current, bool is_chat, std::string_view folder,
+    const std::optional<std::string>& assignment_slug) {
+  if (text::is_blank(folder)) return SourceRefusal{"Pick a folder."};
+  const std::string_view slug =
+      assignment_slug ? trim_white_space(*assignment_slug) : std::string_view();
+  if (holds_line_break(folder) || holds_line_break(slug)) {
+    return SourceRefusal{
+        "That folder name holds a line break, which the sources note cannot keep. Rename the "
+        "folder or pick another."};
+  }
+  const bool has_text = current && !text::is_blank(*current);
+  const std::string_view base_text = has_text ? std::string_view(*current) : starter_sources_note();
+  const auto sections = read_sections(base_text);
+  const std::string_view wanted = without_trailing_slashes(folder);
+  for (const auto& f : sections) {
+    if (f.section.path && without_trailing_slashes(*f.section.path) == wanted) {
+      return SourceRefusal{"That folder is a source already."};
+    }
+  }
+  const std::string base_name = is_chat ? "Team chat" : "Meeting transcripts";
+  std::string name = base_name;
+  auto taken = [&](const std::string& candidate) {
+    return std::any_of(sections.begin(), sections.end(), [&](const FoundSection& f) {
+      return text::equals_ascii_nocase(f.section.title, candidate);
+    });
+  };
+  for (int n = 2; taken(name); ++n) name = base_name + " " + std::to_string(n);
+
+  std::string out(text::trim_white_space_end(base_text));
+  out += "\n\n## ";
+  out += name;
+  out += is_chat ? "\n- kind: chat\n" : "\n- kind: meetings\n";
+  out += "- folder: ";
+  out += folder;
+  out += '\n';
+  if (!slug.empty()) {
+    out += "- assignment: ";
+    out += slug;
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace tessaly::decisions::goals
