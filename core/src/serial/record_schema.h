@@ -119,6 +119,13 @@ class FieldBuilder {
     };
     return *this;
   }
+  // Leave the member out when `pred(value)` holds (a count at its usual 1).
+  template <class F>
+  FieldBuilder& skip_if(F pred) {
+    auto m = member_;
+    f_.skip = [m, pred](const R& r) { return pred(r.*m); };
+    return *this;
+  }
   // Texts inside the member pass through `tf` (e.g. credential protection).
   FieldBuilder& transform(const StringTransform* tf) {
     set_transform(tf);

@@ -61,6 +61,25 @@ std::string stuck_note_text(std::string_view target, std::optional<std::string_v
                      {"drop", drop}});
 }
 
+std::string stuck_note_target(std::optional<std::string_view> studio_name,
+                              std::optional<std::string_view> studio_slug,
+                              std::optional<std::string_view> map_name_or_slug,
+                              std::string_view cadence) {
+  for (const auto& candidate : {studio_name, studio_slug, map_name_or_slug}) {
+    if (candidate && !text::is_blank(*candidate)) {
+      return std::string(text::trim_white_space(*candidate));
+    }
+  }
+  return std::string(cadence);
+}
+
+std::string_view stuck_note_words(std::string_view note, std::optional<std::string_view> about) {
+  if (!about) return note;
+  const std::string prefix = "(About map `" + std::string(*about) + "`.) ";
+  if (note.starts_with(prefix)) note.remove_prefix(prefix.size());
+  return note;
+}
+
 bool is_stuck_drop_answer(std::string_view answer) {
   return answer_matches_any_language(answer, "note_stuck_drop");
 }

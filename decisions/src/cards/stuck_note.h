@@ -31,6 +31,17 @@ std::string stuck_note_text(std::string_view target, std::optional<std::string_v
                             std::uint32_t attempts, std::string_view error,
                             const i18n::Locale& locale);
 
+// Whom the card names: the first of the studio's name, the studio's slug and
+// the map's name (or slug) that is not blank, trimmed; else the cadence.
+std::string stuck_note_target(std::optional<std::string_view> studio_name,
+                              std::optional<std::string_view> studio_slug,
+                              std::optional<std::string_view> map_name_or_slug,
+                              std::string_view cadence);
+
+// The note's words without the "(About map `{about}`.) " that leads a studio
+// note about a map.
+std::string_view stuck_note_words(std::string_view note, std::optional<std::string_view> about);
+
 // True when the trimmed answer is the drop label of any language, whatever
 // the case.
 bool is_stuck_drop_answer(std::string_view answer);

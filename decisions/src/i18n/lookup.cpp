@@ -71,10 +71,39 @@ std::string fill_placeholders(std::string_view text, const Placeholders& pairs) 
   return out;
 }
 
+// "⟦{ns}.{id}⟧", what a lookup gives for a text no table has.
+static std::string missing_text_marker(std::string_view ns, std::string_view id) {
+  return "\u27E6" + std::string(ns) + "." + std::string(id) + "\u27E7";
+}
+
 std::string i18n_lookup(std::string_view ns, std::string_view id, const Placeholders& pairs,
                         const Locale& locale) {
   if (auto text = i18n_text(ns, id, locale)) return fill_placeholders(*text, pairs);
-  return "\u27E6" + std::string(ns) + "." + std::string(id) + "\u27E7";
+  return missing_text_marker(ns, id);
+}
+
+std::optional<std::string> i18n_text_pc(std::string_view ns, std::string_view id,
+                                        const Locale& locale) {
+  const Catalogue& catalogue = message_catalogue();
+  for (const auto& tag : locale_chain(locale)) {
+    const MessageTable* table = catalogue.table(tag, ns);
+    if (!table) continue;
+    if (auto it = table->find(std::string(id) + "_pc"); it != table->end()) return it->second;
+    if (auto it = table->find(std::string(id)); it != table->end()) {
+      std::string text = it->second;
+      for (std::size_t at = 0; (at = text.find("Mac", at)) != std::string::npos; at += 2) {
+        text.replace(at, 3, "PC");
+      }
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string i18n_lookup_pc(std::string_view ns, std::string_view id, const Placeholders& pairs,
+                           const Locale& locale) {
+  if (auto text = i18n_text_pc(ns, id, locale)) return fill_placeholders(*text, pairs);
+  return missing_text_marker(ns, id);
 }
 
 std::vector<Locale> catalogue_locales(std::string_view ns) {

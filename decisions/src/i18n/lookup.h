@@ -45,6 +45,16 @@ std::string fill_placeholders(std::string_view text, const Placeholders& pairs);
 std::string i18n_lookup(std::string_view ns, std::string_view id, const Placeholders& pairs,
                         const Locale& locale);
 
+// The wording written for a PC: for each tag of the chain, its "{id}_pc"
+// text, else its "{id}" text with every "Mac" turned into "PC"; none when no
+// table of the chain has either.
+std::optional<std::string> i18n_text_pc(std::string_view ns, std::string_view id,
+                                        const Locale& locale);
+
+// i18n_lookup with the PC wording.
+std::string i18n_lookup_pc(std::string_view ns, std::string_view id, const Placeholders& pairs,
+                           const Locale& locale);
+
 // The locales of every catalogue table of `ns` ("shell" has the 24
 // languages), for rules that must recognise an answer in any language.
 std::vector<Locale> catalogue_locales(std::string_view ns);
