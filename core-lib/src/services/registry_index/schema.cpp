@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/note_paths.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/log.h"
 
@@ -287,24 +288,11 @@ void add_missing_columns(SQLite::Database& db, Table t, std::initializer_list<Co
 // Step 7: photos that have a source file but no identifier get one derived
 // from the source. Rows that cannot be read are passed over.
 void backfill_photo_uuids(SQLite::Database& db) {
-  std::vector<std::pair<std::string, std::string>> rows;
-  {
-    SQLite::Statement q(db,
-                        "SELECT file_path, source_file FROM registry_items "
-                        "WHERE item_type = 'photo' AND (photo_uuid IS NULL OR photo_uuid = '') "
-                        "AND source_file IS NOT NULL AND source_file <> ''");
-    for (;;) {
-      try {
-        if (!q.executeStep()) break;
-      } catch (const std::exception&) {
-        break;
-      }
-      const auto path = q.getColumn(0);
-      const auto source = q.getColumn(1);
-      if (!path.isText() || !source.isText()) continue;
-      rows.emplace_back(path.getString(), source.getString());
-    }
-  }
+  SQLite::Statement q(db,
+                      "SELECT file_path, source_file FROM registry_items "
+                      "WHERE item_type = 'photo' AND (photo_uuid IS NULL OR photo_uuid = '') "
+                      "AND source_file IS NOT NULL AND source_file <> ''");
+  const auto rows = read_text_pair_rows(q);
   SQLite::Statement update(db, "UPDATE registry_items SET photo_uuid = ?1 WHERE file_path = ?2");
   for (const auto& [path, source] : rows) {
     const auto uuid = photo_uuid_from_source("photo", source);

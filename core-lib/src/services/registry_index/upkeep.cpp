@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core-lib/src/services/registry_index/elapsed.h"
+#include "core-lib/src/services/registry_index/note_paths.h"
 #include "core/src/clock.h"
 #include "core/src/log.h"
 
@@ -50,19 +51,15 @@ std::uint64_t prune_orphaned_questions(RegistryIndex& index) {
   }
   auto locked = index.lock();
   SQLite::Database& db = locked.db();
+  SQLite::Statement q(db, "SELECT file_path FROM entities WHERE entity_type = 'question'");
   std::vector<std::string> orphans;
-  {
-    SQLite::Statement q(db, "SELECT file_path FROM entities WHERE entity_type = 'question'");
-    while (q.executeStep()) {
-      const auto c = q.getColumn(0);
-      if (!c.isText()) continue;
-      const fs::path p(c.getString());
-      std::error_code ec;
-      // A missing folder may be a sync still in progress; only a file gone
-      // from a folder that is there is an orphan.
-      if (!p.has_parent_path() || !fs::is_directory(p.parent_path(), ec)) continue;
-      if (!fs::exists(p, ec)) orphans.push_back(c.getString());
-    }
+  for (auto& path : read_text_rows(q)) {
+    const fs::path p(path);
+    std::error_code ec;
+    // A missing folder may be a sync still in progress; only a file gone
+    // from a folder that is there is an orphan.
+    if (!p.has_parent_path() || !fs::is_directory(p.parent_path(), ec)) continue;
+    if (!fs::exists(p, ec)) orphans.push_back(std::move(path));
   }
   SQLite::Statement del(db, "DELETE FROM entities WHERE file_path = ?1");
   for (const auto& path : orphans) {
