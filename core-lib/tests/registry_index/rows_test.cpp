@@ -219,6 +219,17 @@ TEST(RegistryRowFromNote, UnreadableNotesAreErrors) {
   EXPECT_THROW(registry_row_from_note(dir / "bad.md"), Error);
 }
 
+TEST(VoiceMemoRows, EveryReadableNoteUnderTheVoiceFolders) {
+  TempDir dir;
+  note(dir, "Registry/ann/local/pc/voice/2024/a.md", "status: done\n");
+  note(dir, "Registry/ann/local/pc/voice/2024/b.md", "status: pending\n");
+  write_file(dir / "Registry/ann/local/pc/voice/bad.md", "no front matter\n");
+  note(dir, "Registry/ann/local/pc/photos/p.md", "status: done\n");
+  auto rows = voice_memo_rows(dir / "Registry");
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& r : rows) EXPECT_EQ(r.item_type, "voice_memo");
+}
+
 TEST(PhotoUuidFromSource, OnlyExactPhotosWithASource) {
   EXPECT_EQ(photo_uuid_from_source("photo", "abc"), "BA7816BF-8F01-CFEA-4141-40DE5DAE2223");
   EXPECT_EQ(photo_uuid_from_source("photo", "\t abc \n"), "BA7816BF-8F01-CFEA-4141-40DE5DAE2223");

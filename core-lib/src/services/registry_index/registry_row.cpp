@@ -8,6 +8,7 @@
 #include "core-lib/src/notes/asset_dates.h"
 #include "core-lib/src/notes/asset_note.h"
 #include "core-lib/src/paths/identity_folders.h"
+#include "core-lib/src/paths/vault_files.h"
 #include "core/src/error.h"
 #include "core/src/models/asset/asset_enums.h"
 #include "core/src/text/letter_case.h"
@@ -290,6 +291,13 @@ RegistryRow registry_row_from_note(const fs::path& path) {
   row.origin_app = fm.origin_app;
   row.received = fm.received;
   return row;
+}
+
+std::vector<RegistryRow> voice_memo_rows(const fs::path& registry_folder) {
+  return paths::voice_note_rows<RegistryRow>(
+      registry_folder, [](const fs::path& note) -> std::optional<RegistryRow> {
+        return registry_row_from_note(note);
+      });
 }
 
 }  // namespace tessaly::services::registry_index

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core-lib/src/services/registry_index/registry_index.h"
 
@@ -106,6 +107,11 @@ void insert_registry_row(SQLite::Statement& insert, const RegistryRow& row);
 // (0 when unreadable). Throws tessaly::Error when the file cannot be read or
 // its front matter is missing or does not read as an asset record.
 RegistryRow registry_row_from_note(const std::filesystem::path& path);
+
+// The rows of every voice memo note under the voice folders below
+// `registry_folder`, built in parallel, in folder then listing order; notes
+// that cannot be read are left out. Blocks; for blocking threads only.
+std::vector<RegistryRow> voice_memo_rows(const std::filesystem::path& registry_folder);
 
 // A photo's identifier derived from its source file: for item type "photo"
 // (exactly) and a source that is not blank after trimming, the first 32
