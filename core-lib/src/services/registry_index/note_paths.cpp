@@ -2,7 +2,9 @@
 
 #include <SQLiteCpp/Column.h>
 
+#include <chrono>
 #include <ctime>
+#include <system_error>
 
 namespace tessaly::services::registry_index {
 namespace fs = std::filesystem;
@@ -75,19 +77,44 @@ std::string clock_time_from_millis(std::int64_t millis) {
   return buf;
 }
 
-std::optional<std::string> first_folder_below(const fs::path& path, const fs::path& root) {
+namespace {
+
+// Where `path` goes on below `folder`; none when it does not lie there.
+std::optional<fs::path::iterator> past(const fs::path& path, const fs::path& folder) {
   auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) {  // a trailing separator of the root
-      --p;
-      continue;
-    }
-    if (p == path.end() || *p != *r) return std::nullopt;
+  for (auto f = folder.begin(); f != folder.end(); ++f) {
+    if (f->empty()) continue;  // a trailing separator of the folder
+    if (p == path.end() || *p != *f) return std::nullopt;
+    ++p;
   }
+  return p;
+}
+
+}  // namespace
+
+bool is_path_inside(const fs::path& path, const fs::path& folder) {
+  return past(path, folder).has_value();
+}
+
+std::optional<std::string> first_folder_below(const fs::path& path, const fs::path& root) {
+  const auto rest = past(path, root);
+  if (!rest) return std::nullopt;
+  const auto p = *rest;
   if (p == path.end()) return std::nullopt;
   const std::string first = p->string();
   if (first.empty() || first.front() == '.') return std::nullopt;
   return first;
+}
+
+std::optional<std::int64_t> file_mtime_seconds(const fs::path& path) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
+                        std::chrono::file_clock::to_sys(t).time_since_epoch())
+                        .count();
+  if (secs < 0) return std::nullopt;
+  return secs;
 }
 
 namespace {

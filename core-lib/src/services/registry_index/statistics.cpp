@@ -7,6 +7,7 @@
 
 #include "core-lib/src/paths/identity_folders.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
+#include "core-lib/src/services/registry_index/note_paths.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 
@@ -72,17 +73,6 @@ std::vector<FailedItem> failed_items(RegistryIndex& index, const char* sql) {
   std::vector<FailedItem> out;
   while (q.executeStep()) out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString()});
   return out;
-}
-
-// Whether `path` lies inside `folder`, component by component.
-bool is_inside(const fs::path& path, const fs::path& folder) {
-  const fs::path p = path.lexically_normal();
-  auto pi = p.begin();
-  for (auto fi = folder.begin(); fi != folder.end(); ++fi, ++pi) {
-    if (fi->empty()) continue;  // a trailing separator
-    if (pi == p.end() || *pi != *fi) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -217,7 +207,7 @@ std::optional<ExistingSource> find_existing_for_source(const fs::path& source,
                                                        RegistryIndex* index) {
   std::error_code ec;
   const fs::path media = fs::canonical(media_folder, ec);
-  if (!ec && is_inside(source, media)) {
+  if (!ec && is_path_inside(source.lexically_normal(), media)) {
     if (index) {
       try {
         const auto notes = find_by_source_file(*index, source.string());
