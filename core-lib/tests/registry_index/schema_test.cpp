@@ -284,6 +284,47 @@ TEST(RegistrySchema, DamagedSchemaIsMovedAsideAndRecreated) {
   EXPECT_TRUE(has_object(locked.db(), "table", "registry_items"));
 }
 
+TEST(RegistryOpen, AFileThatIsNoDatabaseIsLeftAlone) {
+  IndexFixture f;
+  tessaly::testing::write_file(f.db_path, std::string(4096, '\x5a'));
+  try {
+    f.open();
+    FAIL() << "a file of random bytes opened as an index";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("file is not a database"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tessaly::testing::read_file(f.db_path), std::string(4096, '\x5a'));
+  EXPECT_FALSE(fs::exists(f.db_path.string() + ".corrupt"));
+}
+
+TEST(RegistryOpen, WhatCannotBeOpenedIsMovedAsideOnce) {
+  IndexFixture f;
+  fs::create_directories(f.db_path / "inside");  // a folder where the file should be
+  log::Capture logs;
+  auto index = f.open();
+  EXPECT_TRUE(fs::is_directory(f.db_path.string() + ".corrupt"));
+  EXPECT_TRUE(fs::is_regular_file(f.db_path));
+  EXPECT_EQ(logs.find(spdlog::level::err, "Failed to open SQLite registry index: ").size(), 1u);
+  EXPECT_EQ(logs.find(spdlog::level::info, "Backed up corrupt index to ").size(), 1u);
+}
+
+TEST(RegistryOpen, OlderFormatFilesAreDeletedOnSight) {
+  IndexFixture f;
+  tessaly::testing::write_file(f.db_path.parent_path() / "registry_index.duckdb", "old");
+  tessaly::testing::write_file(f.db_path.parent_path() / "registry_index.duckdb.wal", "old");
+  {
+    log::Capture logs;
+    f.open();
+    EXPECT_EQ(logs.find(spdlog::level::info, "Removing old DuckDB index").size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(f.db_path.parent_path() / "registry_index.duckdb"));
+  EXPECT_FALSE(fs::exists(f.db_path.parent_path() / "registry_index.duckdb.wal"));
+  // A log without its database is left alone.
+  tessaly::testing::write_file(f.db_path.parent_path() / "registry_index.duckdb.wal", "old");
+  f.open();
+  EXPECT_TRUE(fs::exists(f.db_path.parent_path() / "registry_index.duckdb.wal"));
+}
+
 TEST(RegistrySchema, ASecondConnectionReadsWhileTheIndexWrites) {
   IndexFixture f;
   auto index = f.open();

@@ -91,14 +91,26 @@ fs::path registry_db_path(const Environment& env, const models::config::AppConfi
   return paths::vault_cache_dir(env, config) / std::string(kRegistryIndexFile);
 }
 
-SQLite::Database open_connection(const fs::path& database_path, int busy_timeout_ms) {
-  SQLite::Database db(database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                         SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX);
-  // These are the first statements that read the file: a file that is not a
-  // database fails here and is left where it is.
+namespace {
+
+SQLite::Database open_file(const fs::path& database_path) {
+  return SQLite::Database(database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                             SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX);
+}
+
+// The first statements that read the file: a file that is not a database
+// fails here, and is left where it is.
+void apply_settings(SQLite::Database& db, int busy_timeout_ms) {
   db.exec("PRAGMA journal_mode=WAL");
   db.setBusyTimeout(busy_timeout_ms);
   db.exec("PRAGMA synchronous=NORMAL");
+}
+
+}  // namespace
+
+SQLite::Database open_connection(const fs::path& database_path, int busy_timeout_ms) {
+  SQLite::Database db = open_file(database_path);
+  apply_settings(db, busy_timeout_ms);
   return db;
 }
 
@@ -140,8 +152,21 @@ std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
     remove_older_format(database_path.parent_path());
   }
 
-  auto index = std::make_shared<RegistryIndex>(
-      registry_folder, open_connection(database_path, options.busy_timeout_ms));
+  // Opening fails only when the file cannot be opened at all (a folder of
+  // that name, no permission), never for its content or a lock.
+  std::optional<SQLite::Database> db;
+  try {
+    db.emplace(open_file(database_path));
+  } catch (const std::exception& e) {
+    logger()->error(
+        "Failed to open SQLite registry index: {}. Backing up corrupt file and recreating.",
+        e.what());
+    back_up_corrupt_index(database_path);
+    db.emplace(with_context("Failed to open SQLite registry index even after recreating",
+                            [&] { return open_file(database_path); }));
+  }
+  apply_settings(*db, options.busy_timeout_ms);
+  auto index = std::make_shared<RegistryIndex>(registry_folder, std::move(*db));
   try {
     ensure_schema(*index, options);
     return index;
@@ -155,9 +180,9 @@ std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
   index.reset();  // closes the connection, so the file can be moved
   back_up_corrupt_index(database_path);
   auto fresh = with_context("Failed to open SQLite registry index after schema recovery", [&] {
-    return std::make_shared<RegistryIndex>(registry_folder,
-                                           open_connection(database_path, options.busy_timeout_ms));
+    return std::make_shared<RegistryIndex>(registry_folder, open_file(database_path));
   });
+  apply_settings(fresh->lock().db(), options.busy_timeout_ms);
   ensure_schema(*fresh, options);
   return fresh;
 }
