@@ -8,6 +8,7 @@
 #include "core-lib/src/notes/asset_dates.h"
 #include "core-lib/src/notes/asset_note.h"
 #include "core-lib/src/paths/identity_folders.h"
+#include "core-lib/src/services/registry_index/file_times.h"
 #include "core/src/error.h"
 #include "core/src/models/asset/asset_enums.h"
 #include "core/src/text/letter_case.h"
@@ -153,16 +154,6 @@ std::optional<std::string> lower(const std::optional<E>& v) {
   return models::asset::lower_name(*v);
 }
 
-std::int64_t file_mtime_seconds(const fs::path& path) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
-  if (ec) return 0;
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                        std::chrono::file_clock::to_sys(t).time_since_epoch())
-                        .count();
-  return secs > 0 ? secs : 0;
-}
-
 std::string sha256_hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
@@ -264,7 +255,7 @@ RegistryRow registry_row_from_note(const fs::path& path) {
   row.source_type = fm.registry_source;
   row.source_name = fm.registry_provider;
   row.life_domains = joined(fm.life_domains);
-  row.file_mtime = file_mtime_seconds(path);
+  row.file_mtime = file_mtime_seconds(path).value_or(0);
   row.people = joined(fm.people);
   row.latitude = fm.latitude;
   row.longitude = fm.longitude;
