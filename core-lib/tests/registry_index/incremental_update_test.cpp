@@ -129,3 +129,35 @@ TEST(IncrementalUpdate, LeavesTimeEntriesAndEntitiesAlone) {
 
 }  // namespace
 }  // namespace tessaly::services::registry_index
+
+namespace tessaly::services::registry_index {
+namespace {
+
+// The rebuild fills the full-text table in bulk and the update rewrites
+// single rows: both must key a note's row alike, or a re-indexed note would
+// be found by its old words as well as its new ones.
+TEST(IncrementalUpdate, ReplacesTheFullTextRowThatTheRebuildWrote) {
+  Vault vault;
+  const auto note = vault.photo("p", "an old lighthouse");
+  vault.photo("q", "another lighthouse");
+  auto index = vault.open();
+  rebuild_full(*index->connection(), vault.registry, vault.notes,
+               [](std::uint32_t, std::string_view) {});
+  vault.photo("p", "a new harbour");
+  shift_mtime(note, std::chrono::hours(1));
+  EXPECT_EQ(update(vault, *index), 1u);
+  auto locked = index->lock();
+  auto hits = [&](const char* word) {
+    SQLite::Statement q(locked.db(),
+                        "SELECT COUNT(*) FROM registry_fts WHERE registry_fts MATCH ?1");
+    q.bind(1, word);
+    q.executeStep();
+    return q.getColumn(0).getInt();
+  };
+  EXPECT_EQ(hits("lighthouse"), 1);
+  EXPECT_EQ(hits("harbour"), 1);
+  EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_fts"), 2);
+}
+
+}  // namespace
+}  // namespace tessaly::services::registry_index

@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core-lib/src/runtime/parallel_pool.h"
 #include "core-lib/src/services/registry_index/elapsed.h"
 #include "core-lib/src/services/registry_index/entity_pass.h"
+#include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/schema.h"
@@ -194,6 +196,40 @@ std::uint64_t index_time_entries(SQLite::Database& db, Statements& st, const fs:
   return count;
 }
 
+// Refills registry_fts from registry_items, each row under the rowid that
+// single-note writes use (fts_rows.h). Rows go in ascending rowid order:
+// FTS5 appends to its doclists in that order, and random order made the
+// refill take twice as long.
+void fill_full_text(SQLite::Database& db) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // full-text rowid, item rowid
+  {
+    SQLite::Statement q(db,
+                        "SELECT rowid, file_path FROM registry_items WHERE caption IS NOT NULL "
+                        "OR transcription IS NOT NULL OR ocr_text IS NOT NULL");
+    while (q.executeStep()) {
+      keys.emplace_back(fts_rowid(q.getColumn(1).getString()), q.getColumn(0).getInt64());
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  SQLite::Statement read(db,
+                         "SELECT file_path, COALESCE(caption, ''), COALESCE(transcription, ''), "
+                         "COALESCE(ocr_text, '') FROM registry_items WHERE rowid = ?1");
+  SQLite::Statement insert(db,
+                           "INSERT OR REPLACE INTO registry_fts (rowid, file_path, caption, "
+                           "transcription, ocr_text) VALUES (?1, ?2, ?3, ?4, ?5)");
+  for (const auto& [key, item] : keys) {
+    read.bind(1, item);
+    if (read.executeStep()) {
+      insert.bind(1, key);
+      // The texts stay valid until `read` moves on, after the insert ran.
+      for (int c = 0; c < 4; ++c) insert.bindNoCopy(c + 2, read.getColumn(c).getText());
+      insert.exec();
+      insert.reset();
+    }
+    read.reset();
+  }
+}
+
 void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progress) {
   // One transaction: another connection sees the old table or the new one,
   // never neither, and a failure anywhere puts everything back.
@@ -211,11 +247,8 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
 
   const auto fts_start = Steady::now();
   st.exec("clear full text", "DELETE FROM registry_fts");
-  st.exec("fill full text",
-          "INSERT INTO registry_fts (file_path, caption, transcription, ocr_text) "
-          "SELECT file_path, COALESCE(caption, ''), COALESCE(transcription, ''), "
-          "COALESCE(ocr_text, '') FROM registry_items "
-          "WHERE caption IS NOT NULL OR transcription IS NOT NULL OR ocr_text IS NOT NULL");
+  st.before("fill full text");
+  fill_full_text(db);
   logger()->info("FTS5 repopulate complete in {}", elapsed_since(fts_start));
 
   progress(99, "Finalizing index...");
