@@ -37,13 +37,13 @@ TEST(RegistryCounts, EmptyTableCountsZeros) {
   StatsFixture f;
   EXPECT_EQ(count_by_item_type(*f.index), ItemTypeCounts{});
   EXPECT_EQ(count_registry_items(*f.index), 0);
-  EXPECT_TRUE(count_items(*f.index));
+  EXPECT_TRUE(is_empty(*f.index));
   f.add("/a.md", "photo", "NULL");
   EXPECT_EQ(count_by_item_type(*f.index), (ItemTypeCounts{1, 0, 0, 0}));
-  EXPECT_FALSE(count_items(*f.index));
+  EXPECT_FALSE(is_empty(*f.index));
   // A table that cannot be counted reads as empty, so start-up rebuilds it.
   f.exec("DROP TABLE registry_items");
-  EXPECT_TRUE(count_items(*f.index));
+  EXPECT_TRUE(is_empty(*f.index));
   EXPECT_THROW(count_registry_items(*f.index), SQLite::Exception);
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core-lib/src/notes/asset_note.h"
+#include "core-lib/src/services/registry_index/file_times.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
 #include "core/src/error.h"

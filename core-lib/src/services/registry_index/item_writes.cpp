@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/text/utf8.h"
@@ -22,10 +23,6 @@ auto logger() {
 
 std::string path_text(const fs::path& p) {
   return text::lossy_utf8(p.string());
-}
-
-bool has_text(const std::optional<std::string>& v) {
-  return v && !v->empty();
 }
 
 // The statement text of a delete by file_path from one of the item tables.
@@ -65,17 +62,8 @@ void upsert_row(SQLite::Database& db, const RegistryRow& row, ItemTable table) {
   insert_registry_row(insert, row);
   if (table == ItemTable::Items) apply_photo_facts(db, row.file_path);
 
-  delete_path(db, "DELETE FROM registry_fts WHERE file_path = ?1", row.file_path);
-  if (has_text(row.caption) || has_text(row.transcription) || has_text(row.ocr_text)) {
-    SQLite::Statement fts(db,
-                          "INSERT INTO registry_fts (file_path, caption, transcription, ocr_text) "
-                          "VALUES (?1, ?2, ?3, ?4)");
-    fts.bind(1, row.file_path);
-    fts.bind(2, row.caption.value_or(""));
-    fts.bind(3, row.transcription.value_or(""));
-    fts.bind(4, row.ocr_text.value_or(""));
-    fts.exec();
-  }
+  replace_fts_row(db, row.file_path, row.caption.value_or(""), row.transcription.value_or(""),
+                  row.ocr_text.value_or(""));
 }
 
 void upsert_fts(SQLite::Database& db, const fs::path& note_path, ItemTable table) {
@@ -118,7 +106,7 @@ void delete_item(RegistryIndex& index, const fs::path& note_path) {
   delete_path(db, delete_sql(ItemTable::Items), path);
   if (rebuild_table_exists(db)) delete_path(db, delete_sql(ItemTable::ItemsNew), path);
   try {
-    delete_path(db, "DELETE FROM registry_fts WHERE file_path = ?1", path);
+    delete_fts_row(db, path);
   } catch (const std::exception&) {
     // A stale full-text row only shows in searches; the next rebuild refills the table.
   }

@@ -106,17 +106,6 @@ std::optional<std::string> first_folder_below(const fs::path& path, const fs::pa
   return first;
 }
 
-std::optional<std::int64_t> file_mtime_seconds(const fs::path& path) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                        std::chrono::file_clock::to_sys(t).time_since_epoch())
-                        .count();
-  if (secs < 0) return std::nullopt;
-  return secs;
-}
-
 namespace {
 
 template <class Read>

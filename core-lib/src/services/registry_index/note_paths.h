@@ -39,10 +39,6 @@ std::optional<std::string> first_folder_below(const std::filesystem::path& path,
 // components (a trailing separator of `folder` aside); no file is looked at.
 bool is_path_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-// The file's last modification time in whole seconds since the epoch; none
-// when it cannot be read or lies before the epoch.
-std::optional<std::int64_t> file_mtime_seconds(const std::filesystem::path& path);
-
 // Steps `query` to its end (or to a failure to step) and gives column 0 of
 // each row as text; rows whose column is not text are skipped.
 std::vector<std::string> read_text_rows(SQLite::Statement& query);

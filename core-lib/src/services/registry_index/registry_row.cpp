@@ -9,7 +9,7 @@
 #include "core-lib/src/notes/asset_note.h"
 #include "core-lib/src/paths/identity_folders.h"
 #include "core-lib/src/paths/vault_files.h"
-#include "core-lib/src/services/registry_index/note_paths.h"
+#include "core-lib/src/services/registry_index/file_times.h"
 #include "core/src/error.h"
 #include "core/src/models/asset/asset_enums.h"
 #include "core/src/text/letter_case.h"

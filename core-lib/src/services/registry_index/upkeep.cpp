@@ -78,7 +78,7 @@ std::int64_t count_registry_items(RegistryIndex& index) {
   return q.getColumn(0).getInt64();
 }
 
-bool count_items(RegistryIndex& index) {
+bool is_empty(RegistryIndex& index) {
   try {
     return count_registry_items(index) == 0;
   } catch (const std::exception&) {

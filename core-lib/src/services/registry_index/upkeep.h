@@ -25,6 +25,6 @@ std::int64_t count_registry_items(RegistryIndex& index);
 
 // True when registry_items has no rows, or when they cannot be counted (the
 // start-up step then rebuilds).
-bool count_items(RegistryIndex& index);
+bool is_empty(RegistryIndex& index);
 
 }  // namespace tessaly::services::registry_index
