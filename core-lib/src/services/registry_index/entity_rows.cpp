@@ -76,7 +76,7 @@ void bind_optional(SQLite::Statement& q, int i, const std::optional<std::string>
 
 }  // namespace
 
-void index_entity_file(RegistryIndex& index, const fs::path& path) {
+std::optional<EntityRow> read_entity_row(const fs::path& path, std::string_view missing_type) {
   const std::string text = with_context("Failed to read entity file: " + path.string(),
                                         [&] { return notes::read_note_file(path); });
   const auto parts = notes::extract_frontmatter(text);
@@ -86,23 +86,26 @@ void index_entity_file(RegistryIndex& index, const fs::path& path) {
   const YamlValue& fields = fm.is_mapping() ? fm : empty;
 
   const auto slug = text_field(fields, "slug");
-  if (!slug || slug->empty()) return;
-  const std::string type = text_field(fields, "entity_type").value_or("unknown");
-  std::string name = text_field(fields, "name").value_or("");
-  std::optional<std::string> status;
-  if (type == "question") {
+  if (!slug || slug->empty()) return std::nullopt;
+  EntityRow row;
+  row.slug = *slug;
+  row.entity_type = text_field(fields, "entity_type").value_or(std::string(missing_type));
+  row.name = text_field(fields, "name").value_or("");
+  if (row.entity_type == "question") {
     if (const auto q = text_field(fields, "question")) {
       const auto trimmed = text::trim_white_space(*q);
-      if (!trimmed.empty()) name = std::string(trimmed);
+      if (!trimmed.empty()) row.name = std::string(trimmed);
     }
-    status = text_field(fields, "status").value_or("open");
+    row.status = text_field(fields, "status").value_or("open");
   }
-  const auto [start_key, end_key] = date_fields(type);
-  const auto date_start = start_key ? text_field(fields, start_key) : std::nullopt;
-  const auto date_end = end_key ? text_field(fields, end_key) : std::nullopt;
-  std::optional<std::string> related_people;
+  const auto [start_key, end_key] = date_fields(row.entity_type);
+  if (start_key) {
+    row.date_start = text_field(fields, start_key);
+    row.date_end = text_field(fields, end_key);
+  }
+  row.confidence = text_field(fields, "confidence");
   if (const YamlValue* members = fields.find("members");
-      type == "group" && members && members->is_sequence()) {
+      row.entity_type == "group" && members && members->is_sequence()) {
     std::string joined;
     bool first = true;
     for (const auto& m : members->items()) {
@@ -112,43 +115,55 @@ void index_entity_file(RegistryIndex& index, const fs::path& path) {
       joined += *entry;
       first = false;
     }
-    related_people = joined;
+    row.related_people = joined;
   }
-  std::int64_t asset_count = 0;
   for (const char* key : {"photo_count", "asset_count", "visit_count"}) {
     if (const auto n = count_field(fields, key)) {
-      asset_count = *n;
+      row.asset_count = *n;
       break;
     }
   }
-  const bool is_me = type == "person" && bool_field(fields, "is_me").value_or(false);
-  const auto mtime = file_mtime_seconds(path);
+  row.is_me = row.entity_type == "person" && bool_field(fields, "is_me").value_or(false);
+  row.best_photo_uuid = text_field(fields, "best_photo_uuid");
+  return row;
+}
 
-  auto locked = index.lock();
-  SQLite::Statement q(locked.db(),
-                      "INSERT OR REPLACE INTO entities (file_path, entity_type, name, slug, "
-                      "date_start, date_end, confidence, related_people, asset_count, file_mtime, "
-                      "indexed_at, status, is_me, best_photo_uuid, identity_id) VALUES (?1, ?2, "
-                      "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, datetime('now'), ?11, ?12, ?13, ?14)");
-  q.bind(1, text::lossy_utf8(path.string()));
-  q.bind(2, type);
-  q.bind(3, name);
-  q.bind(4, *slug);
-  bind_optional(q, 5, date_start);
-  bind_optional(q, 6, date_end);
-  bind_optional(q, 7, text_field(fields, "confidence"));
-  bind_optional(q, 8, related_people);
-  q.bind(9, static_cast<int64_t>(asset_count));
-  if (mtime) {
-    q.bind(10, static_cast<int64_t>(*mtime));
+const char* const kInsertEntitySql =
+    "INSERT OR REPLACE INTO entities (file_path, entity_type, name, slug, date_start, date_end, "
+    "confidence, related_people, asset_count, file_mtime, indexed_at, status, is_me, "
+    "best_photo_uuid, identity_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+    "datetime('now'), ?11, ?12, ?13, ?14)";
+
+void bind_entity_row(SQLite::Statement& insert, const fs::path& path, const EntityRow& row,
+                     const std::optional<std::string>& identity_id) {
+  insert.bind(1, text::lossy_utf8(path.string()));
+  insert.bind(2, row.entity_type);
+  insert.bind(3, row.name);
+  insert.bind(4, row.slug);
+  bind_optional(insert, 5, row.date_start);
+  bind_optional(insert, 6, row.date_end);
+  bind_optional(insert, 7, row.confidence);
+  bind_optional(insert, 8, row.related_people);
+  insert.bind(9, static_cast<int64_t>(row.asset_count));
+  if (const auto mtime = file_mtime_seconds(path)) {
+    insert.bind(10, static_cast<int64_t>(*mtime));
   } else {
-    q.bind(10);
+    insert.bind(10);
   }
-  bind_optional(q, 11, status);
-  q.bind(12, is_me ? 1 : 0);
-  bind_optional(q, 13, text_field(fields, "best_photo_uuid"));
-  bind_optional(q, 14, first_folder_below(path, index.registry_folder()));
-  q.exec();
+  bind_optional(insert, 11, row.status);
+  insert.bind(12, row.is_me ? 1 : 0);
+  bind_optional(insert, 13, row.best_photo_uuid);
+  bind_optional(insert, 14, identity_id);
+}
+
+void index_entity_file(RegistryIndex& index, const fs::path& path) {
+  const auto row = read_entity_row(path, "unknown");
+  if (!row) return;
+  const auto identity = first_folder_below(path, index.registry_folder());
+  auto locked = index.lock();
+  SQLite::Statement insert(locked.db(), kInsertEntitySql);
+  bind_entity_row(insert, path, *row, identity);
+  insert.exec();
 }
 
 WatchedChanges apply_watched_changes(const std::vector<fs::path>& changed,

@@ -3,14 +3,49 @@
 // watcher's pass over changed entity and bookkeeping files.
 #pragma once
 
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core-lib/src/services/registry_index/registry_index.h"
 
 namespace tessaly::services::registry_index {
+
+// The values an entity note gives its row (the path, file time and identity
+// come from where the note lies).
+struct EntityRow {
+  std::string entity_type;
+  std::string name;  // a question's own text when it has one
+  std::string slug;
+  std::optional<std::string> date_start;  // the pair of date fields of the type
+  std::optional<std::string> date_end;
+  std::optional<std::string> confidence;
+  std::optional<std::string> related_people;  // a group's text members, joined with ","
+  std::int64_t asset_count = 0;
+  std::optional<std::string> status;  // questions only; "open" when unset
+  bool is_me = false;                 // people only
+  std::optional<std::string> best_photo_uuid;
+  bool operator==(const EntityRow&) const = default;
+};
+
+// The row of the entity note at `path`; none when it has no usable slug.
+// `missing_type` stands for an entity_type that is absent or not text.
+// Throws tessaly::Error ("Failed to read entity file: ", "No frontmatter
+// found in markdown", "Failed to parse YAML frontmatter in ").
+std::optional<EntityRow> read_entity_row(const std::filesystem::path& path,
+                                         std::string_view missing_type);
+
+// INSERT OR REPLACE of one entities row, with ?1 to ?14 as bind_entity_row
+// binds them; prepared once by bulk writers.
+extern const char* const kInsertEntitySql;
+void bind_entity_row(SQLite::Statement& insert, const std::filesystem::path& path,
+                     const EntityRow& row, const std::optional<std::string>& identity_id);
 
 // Reads the entity note at `path` and writes its row (INSERT OR REPLACE,
 // which also removes another note's row of the same identity and slug). A
