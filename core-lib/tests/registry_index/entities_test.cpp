@@ -127,19 +127,19 @@ TEST(WatchedChanges, QuestionsAndBookkeepingGoOnPastFailures) {
         "'2024-05', '" +
         (books / "2024-05/run.md").string() + "')");
   }
-  std::vector<fs::path> documents;
-  PeriodCloseIndexer indexer = [&](RegistryIndex&, const fs::path& p) { documents.push_back(p); };
+  write_file(books / "2024-06/run.md", "---\nkind: period_close_run\n---\n");
 
   log::Capture logs;
   const auto flags = apply_watched_changes(
       {f.registry / "ann/questions/missing.md", card, books / "2024-06/run.md"},
-      {books / "2024-05/run.md"}, books, *f.index, indexer);
+      {books / "2024-05/run.md"}, books, *f.index);
   EXPECT_EQ(flags, (WatchedChanges{true, true}));
   EXPECT_NE(f.row(card), std::nullopt);
-  EXPECT_EQ(documents, (std::vector<fs::path>{books / "2024-06/run.md"}));
+
   EXPECT_EQ(logs.find(spdlog::level::warn, "Watcher: failed to index ").size(), 1u);
   auto locked = f.index->lock();
-  EXPECT_EQ(testing::count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 0);
+  EXPECT_EQ(testing::text_of(locked.db(), "SELECT group_concat(period) FROM period_close_runs"),
+            "2024-06");
 }
 
 }  // namespace

@@ -11,10 +11,11 @@
 #include "core-lib/src/services/registry_index/file_times.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
+#include "core-lib/src/services/registry_index/period_close_docs.h"
+#include "core-lib/src/services/registry_index/yaml_fields.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/serial/yaml.h"
-#include "core/src/serial/yaml_resolve.h"
 #include "core/src/serial/yaml_value.h"
 #include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
@@ -29,31 +30,12 @@ auto logger() {
   return log::get("tessaly::services::registry_index");
 }
 
-serial::yaml::Resolved resolved(const YamlValue& v) {
-  return serial::yaml::resolve_scalar(v.scalar(), v.is_plain(), v.tag());
-}
-
-std::optional<std::string> text_field(const YamlValue& fm, std::string_view key) {
-  const YamlValue* v = fm.find(key);
-  if (!v) return std::nullopt;
-  return v->as_string();
-}
-
 std::optional<bool> bool_field(const YamlValue& fm, std::string_view key) {
   const YamlValue* v = fm.find(key);
   if (!v || !v->is_scalar()) return std::nullopt;
-  const auto r = resolved(*v);
+  const auto r = resolved_scalar(*v);
   if (r.kind != serial::Kind::Bool) return std::nullopt;
   return r.b;
-}
-
-std::optional<std::int64_t> count_field(const YamlValue& fm, std::string_view key) {
-  const YamlValue* v = fm.find(key);
-  if (!v || !v->is_scalar()) return std::nullopt;
-  const auto r = resolved(*v);
-  if (r.kind == serial::Kind::Unsigned && r.u <= INT64_MAX) return static_cast<std::int64_t>(r.u);
-  if (r.kind == serial::Kind::Signed && r.i >= 0) return r.i;
-  return std::nullopt;
 }
 
 // The two front-matter fields that date each kind of entity.
@@ -64,14 +46,6 @@ std::pair<const char*, const char*> date_fields(const std::string& type) {
   if (type == "source") return {"date_range_start", "date_range_end"};
   if (type == "question") return {"asked_at", "answered_at"};
   return {nullptr, nullptr};
-}
-
-void bind_optional(SQLite::Statement& q, int i, const std::optional<std::string>& v) {
-  if (v) {
-    q.bind(i, *v);
-  } else {
-    q.bind(i);
-  }
 }
 
 }  // namespace
@@ -118,7 +92,7 @@ std::optional<EntityRow> read_entity_row(const fs::path& path, std::string_view 
     row.related_people = joined;
   }
   for (const char* key : {"photo_count", "asset_count", "visit_count"}) {
-    if (const auto n = count_field(fields, key)) {
+    if (const auto n = integer_field(fields, key); n && *n >= 0) {
       row.asset_count = *n;
       break;
     }
@@ -140,20 +114,20 @@ void bind_entity_row(SQLite::Statement& insert, const fs::path& path, const Enti
   insert.bind(2, row.entity_type);
   insert.bind(3, row.name);
   insert.bind(4, row.slug);
-  bind_optional(insert, 5, row.date_start);
-  bind_optional(insert, 6, row.date_end);
-  bind_optional(insert, 7, row.confidence);
-  bind_optional(insert, 8, row.related_people);
+  bind_optional_text(insert, 5, row.date_start);
+  bind_optional_text(insert, 6, row.date_end);
+  bind_optional_text(insert, 7, row.confidence);
+  bind_optional_text(insert, 8, row.related_people);
   insert.bind(9, static_cast<int64_t>(row.asset_count));
   if (const auto mtime = file_mtime_seconds(path)) {
     insert.bind(10, static_cast<int64_t>(*mtime));
   } else {
     insert.bind(10);
   }
-  bind_optional(insert, 11, row.status);
+  bind_optional_text(insert, 11, row.status);
   insert.bind(12, row.is_me ? 1 : 0);
-  bind_optional(insert, 13, row.best_photo_uuid);
-  bind_optional(insert, 14, identity_id);
+  bind_optional_text(insert, 13, row.best_photo_uuid);
+  bind_optional_text(insert, 14, identity_id);
 }
 
 void index_entity_file(RegistryIndex& index, const fs::path& path) {
@@ -169,8 +143,7 @@ void index_entity_file(RegistryIndex& index, const fs::path& path) {
 WatchedChanges apply_watched_changes(const std::vector<fs::path>& changed,
                                      const std::vector<fs::path>& removed,
                                      const std::optional<fs::path>& bookkeeping_folder,
-                                     RegistryIndex& index,
-                                     const PeriodCloseIndexer& index_document) {
+                                     RegistryIndex& index) {
   WatchedChanges out;
   auto is_bookkeeping = [&](const fs::path& p) {
     return bookkeeping_folder && is_path_inside(p, *bookkeeping_folder);
@@ -179,7 +152,7 @@ WatchedChanges apply_watched_changes(const std::vector<fs::path>& changed,
     try {
       if (is_bookkeeping(path)) {
         out.bookkeeping_changed = true;
-        index_document(index, path);
+        reindex_period_close_file(index, path);
       } else {
         out.questions_changed = true;
         index_entity_file(index, path);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,10 +55,6 @@ void bind_entity_row(SQLite::Statement& insert, const std::filesystem::path& pat
 // YAML frontmatter in ") or the SQLite error.
 void index_entity_file(RegistryIndex& index, const std::filesystem::path& path);
 
-// Indexes one period-close document (a run or a material); supplied by the
-// bookkeeping indexing.
-using PeriodCloseIndexer = std::function<void(RegistryIndex&, const std::filesystem::path&)>;
-
 struct WatchedChanges {
   bool bookkeeping_changed = false;
   bool questions_changed = false;
@@ -67,14 +62,13 @@ struct WatchedChanges {
 };
 
 // The questions and bookkeeping watcher's index step: paths inside
-// `bookkeeping_folder` are period-close documents (indexed with
-// `index_document`, or their rows deleted when removed), every other path is
-// an entity note. A failure is logged and the batch goes on; a flag is set
-// even when its operation failed. Never throws.
+// `bookkeeping_folder` are period-close documents (indexed again, or their
+// rows deleted when removed), every other path is an entity note. A failure
+// is logged and the batch goes on; a flag is set even when its operation
+// failed. Never throws.
 WatchedChanges apply_watched_changes(const std::vector<std::filesystem::path>& changed,
                                      const std::vector<std::filesystem::path>& removed,
                                      const std::optional<std::filesystem::path>& bookkeeping_folder,
-                                     RegistryIndex& index,
-                                     const PeriodCloseIndexer& index_document);
+                                     RegistryIndex& index);
 
 }  // namespace tessaly::services::registry_index
