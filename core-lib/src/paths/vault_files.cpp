@@ -67,7 +67,7 @@ std::string vault_relative_path(const fs::path& base, const fs::path& path) {
   return out;
 }
 
-std::vector<RegistryRow> voice_note_rows(const fs::path& root, const RowBuilder& build) {
+std::vector<fs::path> voice_note_files(const fs::path& root) {
   std::vector<fs::path> notes;
   for (const auto& dir : voice_dirs(root)) {
     try {
@@ -77,31 +77,27 @@ std::vector<RegistryRow> voice_note_rows(const fs::path& root, const RowBuilder&
       // A voice folder that cannot be listed adds nothing.
     }
   }
-  if (notes.empty()) return {};
+  return notes;
+}
 
-  std::vector<std::optional<RegistryRow>> rows(notes.size());
+void for_each_note_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (count == 0) return;
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < notes.size(); i = next++) {
+  auto run = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
       try {
-        rows[i] = build(notes[i]);
+        work(i);
       } catch (const std::exception&) {
-        // A note that cannot be read gives no row.
+        // A note that cannot be read gives nothing.
       }
     }
   };
-  const unsigned threads = std::min<std::size_t>(
-      {std::max(1u, std::thread::hardware_concurrency()), kMaxReaders, notes.size()});
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+      {std::max(1u, std::thread::hardware_concurrency()), kMaxReaders, count}));
   std::vector<std::jthread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
+  run();
   pool.clear();  // joins
-
-  std::vector<RegistryRow> out;
-  for (auto& row : rows) {
-    if (row) out.push_back(std::move(*row));
-  }
-  return out;
 }
 
 const serial::Schema<RollupLockFrontmatter>& serial_schema(const RollupLockFrontmatter*) {

@@ -1,5 +1,5 @@
 // Small operations on vault files: a file's path relative to a folder as
-// "/"-separated text, the registry rows of every voice memo note under a
+// "/"-separated text, what is built from every voice memo note under a
 // folder, and the lock keys of a rollup note's front matter.
 #pragma once
 
@@ -22,23 +22,32 @@ namespace tessaly::paths {
 std::string vault_relative_path(const std::filesystem::path& base,
                                 const std::filesystem::path& path);
 
-// The registry index's row of one asset note, as far as these utilities
-// build it.
-struct RegistryRow {
-  std::filesystem::path file_path;
-  std::string item_type;  // "voice_memo", "video" or "photo"
-};
+// Every note under each folder named "voice" under `root`, in folder then
+// listing order; folders that cannot be listed are left out.
+std::vector<std::filesystem::path> voice_note_files(const std::filesystem::path& root);
 
-// Builds the row of one note, or none when the note cannot be read or its
-// front matter parsed.
-using RowBuilder = std::function<std::optional<RegistryRow>(const std::filesystem::path& note)>;
+// Runs `work(i)` for every i below `count`, several at a time on worker
+// threads; an exception from one call is dropped and the others go on.
+// Blocks until all are done.
+void for_each_note_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work);
 
-// The rows of every note under each folder named "voice" under `root`,
-// built by `build` several at a time on worker threads, in folder then
-// listing order; notes that give no row and folders that cannot be listed
+// What `build` makes of every note under the voice folders under `root`
+// (the registry index's rows or items), built several at a time on worker
+// threads, in folder then listing order; notes that give nothing or throw
 // are left out. Blocks until all are built; for blocking threads only.
-std::vector<RegistryRow> voice_note_rows(const std::filesystem::path& root,
-                                         const RowBuilder& build);
+template <class Row>
+std::vector<Row> voice_note_rows(
+    const std::filesystem::path& root,
+    const std::function<std::optional<Row>(const std::filesystem::path& note)>& build) {
+  const auto notes = voice_note_files(root);
+  std::vector<std::optional<Row>> rows(notes.size());
+  for_each_note_in_parallel(notes.size(), [&](std::size_t i) { rows[i] = build(notes[i]); });
+  std::vector<Row> out;
+  for (auto& row : rows) {
+    if (row) out.push_back(std::move(*row));
+  }
+  return out;
+}
 
 // The lock state of a rollup note: four keys matched exactly (letter case
 // counts), every other top-level key kept in order with its value.

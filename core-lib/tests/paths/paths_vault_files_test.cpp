@@ -41,6 +41,12 @@ TEST(VaultRelativePath, Table) {
   }
 }
 
+// What a caller builds from a note; the registry index builds its own rows.
+struct NoteRow {
+  fs::path file_path;
+  std::string item_type;
+};
+
 TEST(VoiceNoteRows, EveryNoteUnderVoiceFoldersInOrder) {
   testing::TempDir dir;
   const fs::path r = dir / "Registry";
@@ -50,11 +56,11 @@ TEST(VoiceNoteRows, EveryNoteUnderVoiceFoldersInOrder) {
   write_file(r / "ann/local/pc/photos/p.md", "x");
 
   std::atomic<int> built{0};
-  auto rows = voice_note_rows(r, [&](const fs::path& note) -> std::optional<RegistryRow> {
+  auto rows = voice_note_rows<NoteRow>(r, [&](const fs::path& note) -> std::optional<NoteRow> {
     ++built;
     if (note.filename() == "bad.md") return std::nullopt;
     if (note.filename() == "13.md") throw std::runtime_error("unreadable");
-    return RegistryRow{note, "voice_memo"};
+    return NoteRow{note, "voice_memo"};
   });
   EXPECT_EQ(built, 31);
   ASSERT_EQ(rows.size(), 29u);
@@ -69,9 +75,9 @@ TEST(VoiceNoteRows, NoVoiceFolderReadsNothing) {
   testing::TempDir dir;
   write_file(dir / "Registry/ann/photos/a.md", "x");
   bool called = false;
-  EXPECT_TRUE(voice_note_rows(dir / "Registry", [&](const fs::path&) {
+  EXPECT_TRUE(voice_note_rows<NoteRow>(dir / "Registry", [&](const fs::path&) {
                 called = true;
-                return std::optional<RegistryRow>();
+                return std::optional<NoteRow>();
               }).empty());
   EXPECT_FALSE(called);
 }

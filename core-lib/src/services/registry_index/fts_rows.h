@@ -1,0 +1,33 @@
+// How rows of the full-text table registry_fts are keyed. Its file_path
+// column is not indexed (FTS5 indexes only the texts), so finding a note's
+// row by path reads the whole table: a thousand single-note writes on a
+// large vault would each scan every transcript. Each row's rowid is instead
+// a fixed hash of its path, so a note's row is one rowid look-up away.
+//
+// Two paths with the same hash (about one chance in 10^9 for a vault of a
+// hundred thousand notes) share a rowid: the later write replaces the other
+// note's text in searches until the next full rebuild; nothing fails.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace SQLite {
+class Database;
+}
+
+namespace tessaly::services::registry_index {
+
+// The rowid of `file_path`'s full-text row: FNV-1a of its bytes, 63 bits.
+// Stable across builds and machines, since the database outlives both.
+std::int64_t fts_rowid(std::string_view file_path);
+
+// Replaces the full-text row of `file_path` with the three texts, or only
+// deletes it when all three are absent or empty.
+void replace_fts_row(SQLite::Database& db, std::string_view file_path, std::string_view caption,
+                     std::string_view transcription, std::string_view ocr_text);
+
+// Deletes the full-text row of `file_path`; none there is no error.
+void delete_fts_row(SQLite::Database& db, std::string_view file_path);
+
+}  // namespace tessaly::services::registry_index

@@ -1,0 +1,56 @@
+// The full rebuild: the whole item table made anew from the vault's notes in
+// a second table, registry_items_new, while readers keep the old one; then,
+// in one transaction, the old table dropped, the new one renamed into its
+// place, the photo facts applied, every item index recreated, the full-text
+// table refilled and the rebuild recorded. Entities and period-close
+// documents are read afterwards.
+//
+// Durability: a run that fails at any statement leaves registry_items, its
+// indexes and registry_fts exactly as they were (registry_items_new may
+// stay behind; item writes go to both tables until the next run drops it),
+// ends any transaction it opened and restores `synchronous` to NORMAL.
+// Another connection never finds registry_items missing.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "core-lib/src/services/registry_index/progress.h"
+#include "core-lib/src/services/registry_index/registry_index.h"
+
+namespace tessaly::services::registry_index {
+
+// What the rebuild takes from services that live elsewhere, and its seam for
+// tests. Every member may be empty.
+struct RebuildExtras {
+  // Indexes the parsed time logs under `folder` into registry_items_new in a
+  // transaction of its own, reporting between 70 and 93 percent; returns how
+  // many entries it wrote. Its failure fails the run. While none is given,
+  // the time entries and breadcrumbs of the old table are carried over, so a
+  // rebuild never loses them.
+  std::function<std::uint64_t(SQLite::Database&, const std::filesystem::path& folder,
+                              const ProgressSink&)>
+      time_entries;
+  // Indexes one period-close document (a run.md, or a note of an "items"
+  // folder). While none is given, the period-close tables are left alone.
+  std::function<void(SQLite::Database&, const std::filesystem::path& document)>
+      period_close_document;
+  // Called with the name of each statement that can fail the run, just
+  // before it runs; what it throws fails the run there. For tests.
+  std::function<void(std::string_view step)> before_step;
+};
+
+// Rebuilds the index on `conn` from the notes under `registry` (photos,
+// media and voice folders) and the time logs under `notes`/parsed-time-logs.
+// Holds the connection's lock for the whole run; parses on the shared
+// data-parallel pool. Returns the rows inserted plus the time entries
+// indexed. Throws the failing statement's error unchanged.
+std::uint64_t rebuild_full(Connection& conn, const std::filesystem::path& registry,
+                           const std::filesystem::path& notes, const ProgressSink& progress,
+                           const RebuildExtras& extras = {});
+
+}  // namespace tessaly::services::registry_index

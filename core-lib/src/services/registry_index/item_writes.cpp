@@ -1,0 +1,294 @@
+#include "core-lib/src/services/registry_index/item_writes.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "core-lib/src/services/registry_index/fts_rows.h"
+#include "core/src/error.h"
+#include "core/src/log.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
+
+namespace tessaly::services::registry_index {
+namespace fs = std::filesystem;
+
+namespace {
+
+auto logger() {
+  return log::get("tessaly::services::registry_index");
+}
+
+std::string path_text(const fs::path& p) {
+  return text::lossy_utf8(p.string());
+}
+
+// The statement text of a delete by file_path from one of the item tables.
+std::string delete_sql(ItemTable table) {
+  return "DELETE FROM " + std::string(table_name(table)) + " WHERE file_path = ?1";
+}
+
+void delete_path(SQLite::Database& db, const std::string& sql, const std::string& path) {
+  SQLite::Statement q(db, sql);
+  q.bind(1, path);
+  q.exec();
+}
+
+}  // namespace
+
+void apply_photo_facts(SQLite::Database& db, const std::optional<std::string>& file_path) {
+  std::string sql =
+      "UPDATE registry_items SET "
+      "utc_offset = f.utc_offset, time_zone = f.time_zone, live_photo = f.live_photo, "
+      "origin = f.origin, origin_app = f.origin_app, received = f.received, "
+      "location_name = COALESCE(registry_items.location_name, f.location_name), "
+      "no_location = CASE WHEN f.no_location = 1 THEN 1 ELSE registry_items.no_location END, "
+      "latitude = CASE WHEN f.no_location = 1 THEN NULL ELSE registry_items.latitude END, "
+      "longitude = CASE WHEN f.no_location = 1 THEN NULL ELSE registry_items.longitude END "
+      "FROM photo_facts f WHERE f.photo_uuid = registry_items.photo_uuid";
+  if (file_path) sql += " AND registry_items.file_path = ?1";
+  SQLite::Statement q(db, sql);
+  if (file_path) q.bind(1, *file_path);
+  q.exec();
+}
+
+void upsert_row(SQLite::Database& db, const RegistryRow& row, ItemTable table) {
+  // The whole row is replaced: a column the note does not give (time_zone,
+  // the time-entry columns) goes back to NULL until the photo facts or a
+  // rebuild fill it again, and indexed_at takes the time of this write.
+  SQLite::Statement insert(db, insert_row_sql(table, /*or_replace=*/true));
+  insert_registry_row(insert, row);
+  if (table == ItemTable::Items) apply_photo_facts(db, row.file_path);
+
+  replace_fts_row(db, row.file_path, row.caption.value_or(""), row.transcription.value_or(""),
+                  row.ocr_text.value_or(""));
+}
+
+void upsert_fts(SQLite::Database& db, const fs::path& note_path, ItemTable table) {
+  upsert_row(db, registry_row_from_note(note_path), table);
+}
+
+bool rebuild_table_exists(SQLite::Database& db) {
+  try {
+    SQLite::Statement q(db,
+                        "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND "
+                        "name='registry_items_new')");
+    return q.executeStep() && q.getColumn(0).getInt() != 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void upsert_item(RegistryIndex& index, const fs::path& note_path) {
+  auto locked = index.lock();
+  SQLite::Database& db = locked.db();
+  // Built once: both tables get the same row, and the note is read once.
+  const RegistryRow row = registry_row_from_note(note_path);
+  upsert_row(db, row, ItemTable::Items);
+  if (rebuild_table_exists(db)) {
+    logger()->debug("Rebuild in progress, also inserting into registry_items_new: {}",
+                    note_path.string());
+    upsert_row(db, row, ItemTable::ItemsNew);
+  }
+  checkpoint_wal_if_due(index, db);
+}
+
+void upsert_item_on_connection(SQLite::Database& db, const fs::path& note_path) {
+  upsert_fts(db, note_path, ItemTable::Items);
+}
+
+void delete_item(RegistryIndex& index, const fs::path& note_path) {
+  auto locked = index.lock();
+  SQLite::Database& db = locked.db();
+  const std::string path = path_text(note_path);
+  delete_path(db, delete_sql(ItemTable::Items), path);
+  if (rebuild_table_exists(db)) delete_path(db, delete_sql(ItemTable::ItemsNew), path);
+  try {
+    delete_fts_row(db, path);
+  } catch (const std::exception&) {
+    // A stale full-text row only shows in searches; the next rebuild refills the table.
+  }
+  checkpoint_wal_if_due(index, db);
+}
+
+void delete_entity_row(RegistryIndex& index, const fs::path& note_path) {
+  auto locked = index.lock();
+  delete_path(locked.db(), "DELETE FROM entities WHERE file_path = ?1", path_text(note_path));
+}
+
+void delete_period_close_rows(RegistryIndex& index, const fs::path& document_path) {
+  auto locked = index.lock();
+  const std::string path = path_text(document_path);
+  delete_path(locked.db(), "DELETE FROM period_close_runs WHERE file_path = ?1", path);
+  delete_path(locked.db(), "DELETE FROM period_close_materials WHERE file_path = ?1", path);
+}
+
+std::vector<std::string> find_by_source_file(RegistryIndex& index, std::string_view source_file) {
+  auto locked = index.lock();
+  SQLite::Statement q(locked.db(),
+                      "SELECT file_path FROM registry_items WHERE source_file = ?1 LIMIT 5");
+  q.bind(1, std::string(source_file));
+  std::vector<std::string> out;
+  while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+  return out;
+}
+
+std::string_view item_columns_sql() {
+  return "file_path, item_type, captured_at AS captured_at_epoch, status, visual_status, "
+         "audio_status, photo_uuid, media_type, is_favorite, is_hidden, caption, transcription, "
+         "voice_source, identity_id, source_file, source_file_xxhash, life_domains, "
+         "transcript_only, people, location_name, locality, albums";
+}
+
+std::vector<RegistryItem> find_by_hash(RegistryIndex& index, std::string_view hash) {
+  auto locked = index.lock();
+  SQLite::Statement q(locked.db(), "SELECT " + std::string(item_columns_sql()) +
+                                       " FROM registry_items WHERE source_file_xxhash = ?1 "
+                                       "ORDER BY captured_at DESC");
+  q.bind(1, std::string(hash));
+  std::vector<RegistryItem> out;
+  while (q.executeStep()) {
+    try {
+      out.push_back(registry_item_from_row(q));
+    } catch (const std::exception& e) {
+      logger()->warn("Failed to parse row in find_by_hash: {}", e.what());
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Column readers of registry_item_from_row; each names the column it fails on.
+std::string required_text(const SQLite::Statement& row, int i) {
+  const auto c = row.getColumn(i);
+  if (!c.isText()) throw Error(std::string("Column ") + c.getName() + " is not text");
+  return c.getString();
+}
+std::optional<std::string> optional_text(const SQLite::Statement& row, int i) {
+  const auto c = row.getColumn(i);
+  if (c.isNull()) return std::nullopt;
+  if (!c.isText()) throw Error(std::string("Column ") + c.getName() + " is not text");
+  return c.getString();
+}
+std::optional<bool> optional_bool(const SQLite::Statement& row, int i) {
+  const auto c = row.getColumn(i);
+  if (c.isNull()) return std::nullopt;
+  if (!c.isInteger()) throw Error(std::string("Column ") + c.getName() + " is not an integer");
+  return c.getInt64() != 0;
+}
+std::optional<double> optional_number(const SQLite::Statement& row, int i) {
+  const auto c = row.getColumn(i);
+  if (c.isNull()) return std::nullopt;
+  if (!c.isInteger() && !c.isFloat()) {
+    throw Error(std::string("Column ") + c.getName() + " is not a number");
+  }
+  return c.getDouble();
+}
+std::optional<std::vector<std::string>> list_of(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::vector<std::string> out;
+  std::string_view rest = *text;
+  for (;;) {
+    const auto comma = rest.find(',');
+    out.emplace_back(text::trim_white_space(rest.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+// The file name without its last extension; "unknown" when there is none
+// or it is not valid UTF-8.
+std::string stem_or_unknown(std::string_view path) {
+  const std::string stem = fs::path(std::string(path)).stem().string();
+  if (stem.empty() || !text::is_valid_utf8(stem)) return "unknown";
+  return stem;
+}
+
+std::string local_date(std::int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) {
+    t = std::time(nullptr);
+    localtime_r(&t, &tm);
+  }
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+}  // namespace
+
+RegistryItem registry_item_from_row(const SQLite::Statement& row) {
+  RegistryItem item;
+  const std::string file_path = required_text(row, 0);
+  item.type = required_text(row, 1);
+  const auto captured = optional_number(row, 2);
+  item.status = required_text(row, 3);
+  item.visual_status = optional_text(row, 4);
+  item.audio_status = optional_text(row, 5);
+  item.photo_uuid = optional_text(row, 6);
+  item.media_type = optional_text(row, 7);
+  item.is_favorite = optional_bool(row, 8);
+  item.is_hidden = optional_bool(row, 9);
+  item.caption = optional_text(row, 10);
+  item.transcription = optional_text(row, 11);
+  item.voice_source = optional_text(row, 12);
+  item.identity_id = optional_text(row, 13);
+  item.source_file = optional_text(row, 14);
+  item.source_file_xxhash = optional_text(row, 15);
+  item.life_domains = list_of(optional_text(row, 16));
+  item.transcript_only = optional_bool(row, 17);
+  item.people = list_of(optional_text(row, 18));
+  item.location_name = optional_text(row, 19);
+  item.locality = optional_text(row, 20);
+  item.albums = list_of(optional_text(row, 21));
+
+  item.file_path = file_path;
+  if (captured) {
+    const double ms = *captured * 1000.0;
+    if (std::isnan(ms)) {
+      item.timestamp = 0;
+    } else if (ms >= 9.2e18) {
+      item.timestamp = std::numeric_limits<std::int64_t>::max();
+    } else if (ms <= -9.2e18) {
+      item.timestamp = std::numeric_limits<std::int64_t>::min();
+    } else {
+      item.timestamp = static_cast<std::int64_t>(ms);
+    }
+    item.date = local_date(static_cast<std::int64_t>(std::trunc(*captured)));
+  } else {
+    item.date = "unknown";
+  }
+
+  if (item.type == "voice_memo") {
+    item.id = "voice-memo-" + stem_or_unknown(file_path);
+  } else if (item.type == "time_entry") {
+    const auto first_hash = file_path.find('#');
+    const auto last_hash = file_path.rfind('#');
+    item.id = "time-entry-" + stem_or_unknown(std::string_view(file_path).substr(0, first_hash)) +
+              "-" + (last_hash == std::string::npos ? file_path : file_path.substr(last_hash + 1));
+  } else {
+    item.id = item.type + "-" + item.photo_uuid.value_or("unknown");
+  }
+  if (item.type == "photo") {
+    item.title = "Photo";
+  } else if (item.type == "video") {
+    item.title = "Video";
+  } else if (item.type == "voice_memo") {
+    item.title = "Voice Memo";
+  } else if (item.type == "time_entry") {
+    item.title = "Time Entry";
+  } else {
+    item.title = "Item";
+  }
+  item.processed = item.status == "done";
+  item.is_from_current_identity = true;
+  item.is_accessible = true;
+  return item;
+}
+
+}  // namespace tessaly::services::registry_index

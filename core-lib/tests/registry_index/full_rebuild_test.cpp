@@ -1,0 +1,212 @@
+#include "core-lib/src/services/registry_index/full_rebuild.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/src/log.h"
+#include "vault_fixture.h"
+
+namespace tessaly::services::registry_index {
+namespace {
+
+using testing::count_of;
+using testing::Reports;
+using testing::Vault;
+namespace fs = std::filesystem;
+
+std::uint64_t rebuild(Vault& vault, RegistryIndex& index, const ProgressSink& sink = {},
+                      const RebuildExtras& extras = {}) {
+  ProgressSink s = sink ? sink : [](std::uint32_t, std::string_view) {};
+  return rebuild_full(*index.connection(), vault.registry, vault.notes, s, extras);
+}
+
+long long item_indexes(SQLite::Database& db) {
+  return count_of(db,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                  "'registry_items' AND name LIKE 'idx_%'");
+}
+
+long long fts_hits(SQLite::Database& db, const std::string& word) {
+  SQLite::Statement q(db, "SELECT COUNT(*) FROM registry_fts WHERE registry_fts MATCH ?1");
+  q.bind(1, word);
+  q.executeStep();
+  return q.getColumn(0).getInt64();
+}
+
+TEST(FullRebuild, BuildsTheIndexFromTheNotesAndDropsRowsOfNotesThatAreGone) {
+  Vault vault;
+  vault.photo("p1", "red boat on the lake");
+  vault.photo("p2", "green hills");
+  vault.note("me/media/m1.md", "status: pending\nmedia_type: video\n");
+  vault.voice("v1", "remember the boat keys");
+  vault.note("me/photos/broken.md", "no front matter here\n");
+  const auto gone = vault.photo("gone", "to be deleted");
+  auto index = vault.open();
+  ASSERT_EQ(rebuild(vault, *index), 5u);
+  fs::remove(gone);
+
+  Reports reports;
+  EXPECT_EQ(rebuild(vault, *index, reports.sink()), 4u);
+  auto locked = index->lock();
+  auto& db = locked.db();
+  EXPECT_EQ(count_of(db, "SELECT COUNT(*) FROM registry_items"), 4);
+  EXPECT_EQ(count_of(db, "SELECT COUNT(*) FROM registry_items WHERE file_path LIKE '%gone.md'"), 0);
+  EXPECT_EQ(fts_hits(db, "boat"), 2);
+  EXPECT_EQ(fts_hits(db, "deleted"), 0);
+  EXPECT_EQ(item_indexes(db), 17) << "every item index is recreated after the swap";
+  EXPECT_EQ(count_of(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'registry_items_new'"),
+            0);
+  EXPECT_EQ(count_of(db, "PRAGMA synchronous"), 1) << "synchronous is NORMAL again";
+  EXPECT_EQ(count_of(db, "SELECT value = '20' FROM index_metadata WHERE key = 'schema_version'"),
+            1);
+  EXPECT_EQ(count_of(db, "SELECT COUNT(*) FROM index_metadata WHERE key = 'last_full_rebuild'"), 1);
+
+  std::vector<std::pair<std::uint32_t, std::string>> expected = {
+      {0, "Preparing index..."},
+      {2, "Scanning directories..."},
+      {5, "Found 5 files to index"},
+      {40, "Inserting into index..."},
+      {70, "Indexing time entries..."},
+      {93, "Swapping tables..."},
+      {96, "Recreating indexes..."},
+      {99, "Finalizing index..."},
+      {99, "Indexing entities..."},
+      {100, "Indexed 4 items + 0 entities (1 files failed to parse)"}};
+  EXPECT_EQ(reports.all(), expected);
+}
+
+TEST(FullRebuild, LogsTheFirstTwentyParseFailuresThenTheTotals) {
+  Vault vault;
+  for (int i = 0; i < 25; ++i) {
+    tessaly::testing::write_file(vault.registry / ("me/photos/bad" + std::to_string(i) + ".md"),
+                                 "no front matter\n");
+  }
+  auto index = vault.open();
+  log::Capture logs;
+  EXPECT_EQ(rebuild(vault, *index), 0u);
+  EXPECT_EQ(logs.find(spdlog::level::warn, "Failed to parse ").size(), 20u);
+  EXPECT_EQ(logs.find(spdlog::level::err, "25 files failed to parse").size(), 1u);
+  EXPECT_EQ(logs.find(spdlog::level::err, "5 more suppressed").size(), 1u);
+}
+
+TEST(FullRebuild, ANoteReachedThroughTwoFoldersIsOneRowAndOneInsertFailure) {
+  Vault vault;
+  vault.note("me/photos/media/x.md", "status: done\ncaption: twice\n");
+  auto index = vault.open();
+  log::Capture logs;
+  EXPECT_EQ(rebuild(vault, *index), 1u);
+  EXPECT_EQ(logs.find(spdlog::level::warn, "Failed to insert item").size(), 1u);
+}
+
+// Time entries and period-close documents come from services of their own;
+// until those exist, what the old index holds of them is kept.
+TEST(FullRebuild, KeepsTimeEntriesWithoutAnIndexerAndUsesOneWhenGiven) {
+  Vault vault;
+  auto index = vault.open();
+  {
+    auto locked = index->lock();
+    locked.db().exec(
+        "INSERT INTO registry_items (file_path, item_type, time_client) VALUES "
+        "('t1', 'time_entry', 'acme'), ('b1', 'breadcrumb', NULL)");
+    locked.db().exec("INSERT INTO period_close_runs (books, period) VALUES ('', '2024-05')");
+  }
+  EXPECT_EQ(rebuild(vault, *index), 0u);
+  {
+    auto locked = index->lock();
+    EXPECT_EQ(
+        count_of(locked.db(), "SELECT COUNT(*) FROM registry_items WHERE time_client = 'acme'"), 1);
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 2);
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 1);
+  }
+
+  fs::create_directories(vault.notes / "parsed-time-logs");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2024-05/run.md", "---\nx: 1\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2024-05/items/a.md", "---\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2024-05/items/b.txt", "");
+  RebuildExtras extras;
+  fs::path seen_folder;
+  extras.time_entries = [&](SQLite::Database& db, const fs::path& folder, const ProgressSink&) {
+    seen_folder = folder;
+    db.exec("INSERT INTO registry_items_new (file_path, item_type) VALUES ('t2', 'time_entry')");
+    return std::uint64_t{1};
+  };
+  std::vector<std::string> docs;
+  extras.period_close_document = [&](SQLite::Database&, const fs::path& doc) {
+    docs.push_back(doc.lexically_relative(vault.notes).generic_string());
+  };
+  EXPECT_EQ(rebuild(vault, *index, {}, extras), 1u);
+  EXPECT_EQ(seen_folder, vault.notes / "parsed-time-logs");
+  std::sort(docs.begin(), docs.end());
+  EXPECT_EQ(docs, (std::vector<std::string>{"bookkeeping/2024-05/items/a.md",
+                                            "bookkeeping/2024-05/run.md"}));
+  auto locked = index->lock();
+  EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 1);
+  EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 0);
+}
+
+// The old index must survive a failure between any two statements of a
+// rebuild, and another connection must never find the item table missing.
+TEST(FullRebuild, AFailureAtAnyStatementLeavesTheOldIndexWholeAndReadable) {
+  Vault vault;
+  vault.photo("p1", "red boat");
+  vault.voice("v1", "boat keys");
+  auto index = vault.open();
+  ASSERT_EQ(rebuild(vault, *index), 2u);
+  vault.photo("p2", "a new boat");  // the run that fails would have added it
+
+  SQLite::Database reader = vault.reader();
+  auto reader_sees_old_index = [&](const std::string& when) {
+    EXPECT_EQ(count_of(reader, "SELECT COUNT(*) FROM registry_items"), 2) << when;
+    EXPECT_EQ(fts_hits(reader, "boat"), 2) << when;
+  };
+
+  std::vector<std::string> steps;
+  {
+    // A clean run names its steps; the reader is checked before each one.
+    Vault names;
+    names.photo("x", "y");
+    auto other = names.open();
+    RebuildExtras record;
+    record.before_step = [&](std::string_view step) { steps.emplace_back(step); };
+    rebuild(names, *other, {}, record);
+  }
+  ASSERT_GE(steps.size(), 15u);
+
+  for (const auto& failing : steps) {
+    SCOPED_TRACE("failing at: " + failing);
+    RebuildExtras extras;
+    extras.before_step = [&](std::string_view step) {
+      reader_sees_old_index(std::string("before ") + std::string(step));
+      if (step == failing) throw std::runtime_error("disk on fire");
+    };
+    EXPECT_THROW(rebuild(vault, *index, {}, extras), std::runtime_error);
+    auto locked = index->lock();
+    auto& db = locked.db();
+    EXPECT_TRUE(db.getHandle() && sqlite3_get_autocommit(db.getHandle()))
+        << "a transaction was left open";
+    EXPECT_EQ(count_of(db, "PRAGMA synchronous"), 1);
+    EXPECT_EQ(count_of(db, "SELECT COUNT(*) FROM registry_items"), 2);
+    EXPECT_EQ(fts_hits(db, "boat"), 2);
+    EXPECT_EQ(item_indexes(db), 17);
+    EXPECT_EQ(count_of(db, "SELECT COUNT(*) FROM registry_items WHERE file_path LIKE '%p2.md'"), 0);
+    reader_sees_old_index("after the failed run");
+  }
+
+  // A whole run after all that still works, and the reader sees the table
+  // at every step of it.
+  RebuildExtras watch;
+  watch.before_step = [&](std::string_view step) {
+    EXPECT_GE(count_of(reader, "SELECT COUNT(*) FROM registry_items"), 2) << step;
+  };
+  EXPECT_EQ(rebuild(vault, *index, {}, watch), 3u);
+  EXPECT_EQ(count_of(reader, "SELECT COUNT(*) FROM registry_items"), 3);
+  EXPECT_EQ(fts_hits(reader, "boat"), 3);
+}
+
+}  // namespace
+}  // namespace tessaly::services::registry_index
