@@ -11,6 +11,7 @@ find_package(SQLiteCpp REQUIRED)
 
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+pkg_check_modules(LIBGIT2 REQUIRED IMPORTED_TARGET libgit2)
 
 if(TESSALY_BUILD_TESTS)
   find_package(GTest REQUIRED)

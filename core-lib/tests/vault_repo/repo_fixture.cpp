@@ -1,0 +1,62 @@
+#include "repo_fixture.h"
+
+#include <stdexcept>
+
+#include "platform/src/child_process.h"
+
+namespace tessaly::services::vault_repo::testing {
+
+namespace fs = std::filesystem;
+
+std::string git(const fs::path& dir, const std::vector<std::string>& args) {
+  platform::ChildSpec spec;
+  spec.program = "git";
+  spec.args = {"-C", dir.string()};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  spec.set_env = {{"GIT_CONFIG_NOSYSTEM", "1"},  {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                  {"GIT_AUTHOR_NAME", "Ann"},    {"GIT_AUTHOR_EMAIL", "ann@example.org"},
+                  {"GIT_COMMITTER_NAME", "Ann"}, {"GIT_COMMITTER_EMAIL", "ann@example.org"},
+                  {"GIT_TERMINAL_PROMPT", "0"}};
+  platform::ChildResult r = platform::run_child(spec);
+  if (r.exit_code != 0) {
+    std::string joined;
+    for (const auto& a : args) joined += " " + a;
+    throw std::runtime_error("git" + joined + " failed: " + r.err);
+  }
+  return r.out;
+}
+
+void put(const fs::path& dir, const std::string& rel, const std::string& content) {
+  tessaly::testing::write_file(dir / rel, content);
+}
+
+void write_script(const fs::path& path, const std::string& body) {
+  tessaly::testing::write_file(path, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+RepoFixture::RepoFixture() {
+  git(root(), {"init", "-q", "-b", "main", "vault"});
+}
+
+void RepoFixture::add_remote() {
+  git(root(), {"init", "-q", "--bare", "-b", "main", "remote.git"});
+  git(vault(), {"remote", "add", "origin", remote().string()});
+}
+
+std::string RepoFixture::commit_file(const std::string& rel, const std::string& content,
+                                     const fs::path& in) {
+  fs::path where = in.empty() ? vault() : in;
+  put(where, rel, content);
+  git(where, {"add", "--", rel});
+  git(where, {"commit", "-q", "-m", "change " + rel});
+  std::string id = git(where, {"rev-parse", "HEAD"});
+  return id.substr(0, 40);
+}
+
+fs::path RepoFixture::clone(const std::string& name) {
+  git(root(), {"clone", "-q", remote().string(), name});
+  return root() / name;
+}
+
+}  // namespace tessaly::services::vault_repo::testing

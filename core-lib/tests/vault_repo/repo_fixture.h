@@ -1,0 +1,45 @@
+// Real repositories for the vault repository tests: a vault made with the
+// git program in a temporary folder, local bare remotes, clones, and the
+// real git run the way a person would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace tessaly::services::vault_repo::testing {
+
+// Runs the real git in `dir` with a fixed identity and no global or system
+// configuration; gives its standard output; fails the test (throws) when
+// git fails.
+std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// Writes `content` to `dir/rel`, creating folders.
+void put(const std::filesystem::path& dir, const std::string& rel, const std::string& content);
+
+// Writes an executable shell script standing in for git at `path`.
+void write_script(const std::filesystem::path& path, const std::string& body);
+
+// A temporary folder holding a vault "vault" made with `git init -b main`
+// and, when asked, a bare remote "remote.git" named origin.
+class RepoFixture {
+ public:
+  RepoFixture();
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path vault() const { return dir_ / "vault"; }
+  std::filesystem::path remote() const { return dir_ / "remote.git"; }
+  // Makes the bare remote and adds it as origin.
+  void add_remote();
+  // Commits `content` at `rel` with the git program; gives the commit id.
+  std::string commit_file(const std::string& rel, const std::string& content,
+                          const std::filesystem::path& in = {});
+  // A clone of the remote at root()/<name>.
+  std::filesystem::path clone(const std::string& name);
+
+ private:
+  tessaly::testing::TempDir dir_;
+};
+
+}  // namespace tessaly::services::vault_repo::testing
