@@ -8,7 +8,9 @@ namespace tessaly::services::vault_repo::testing {
 
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& dir, const std::vector<std::string>& args) {
+namespace {
+
+platform::ChildResult run(const fs::path& dir, const std::vector<std::string>& args) {
   platform::ChildSpec spec;
   spec.program = "git";
   spec.args = {"-C", dir.string()};
@@ -17,7 +19,17 @@ std::string git(const fs::path& dir, const std::vector<std::string>& args) {
                   {"GIT_AUTHOR_NAME", "Ann"},    {"GIT_AUTHOR_EMAIL", "ann@example.org"},
                   {"GIT_COMMITTER_NAME", "Ann"}, {"GIT_COMMITTER_EMAIL", "ann@example.org"},
                   {"GIT_TERMINAL_PROMPT", "0"}};
-  platform::ChildResult r = platform::run_child(spec);
+  return platform::run_child(spec);
+}
+
+}  // namespace
+
+int git_status(const fs::path& dir, const std::vector<std::string>& args) {
+  return run(dir, args).exit_code;
+}
+
+std::string git(const fs::path& dir, const std::vector<std::string>& args) {
+  platform::ChildResult r = run(dir, args);
   if (r.exit_code != 0) {
     std::string joined;
     for (const auto& a : args) joined += " " + a;
@@ -57,6 +69,23 @@ std::string RepoFixture::commit_file(const std::string& rel, const std::string& 
 fs::path RepoFixture::clone(const std::string& name) {
   git(root(), {"clone", "-q", remote().string(), name});
   return root() / name;
+}
+
+void RepoFixture::make_conflict(const std::string& rel) {
+  git(vault(), {"checkout", "-q", "-b", "side"});
+  commit_file(rel, "side\n");
+  git(vault(), {"checkout", "-q", "main"});
+  commit_file(rel, "main\n");
+  if (git_status(vault(), {"merge", "-q", "side"}) == 0) {
+    throw std::runtime_error("the merge did not stop on " + rel);
+  }
+}
+
+void RepoFixture::add_remote_branch(const std::string& name) {
+  // The empty tree is known to every repository.
+  std::string id = git(
+      vault(), {"commit-tree", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "-m", "remote " + name});
+  git(vault(), {"update-ref", "refs/remotes/origin/" + name, id.substr(0, 40)});
 }
 
 }  // namespace tessaly::services::vault_repo::testing

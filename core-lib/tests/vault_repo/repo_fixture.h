@@ -15,6 +15,8 @@ namespace tessaly::services::vault_repo::testing {
 // configuration; gives its standard output; fails the test (throws) when
 // git fails.
 std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// The same, giving git's exit code instead of failing.
+int git_status(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
 // Writes `content` to `dir/rel`, creating folders.
 void put(const std::filesystem::path& dir, const std::string& rel, const std::string& content);
@@ -37,6 +39,12 @@ class RepoFixture {
                           const std::filesystem::path& in = {});
   // A clone of the remote at root()/<name>.
   std::filesystem::path clone(const std::string& name);
+  // Leaves `rel` conflicted in the vault's index: two branches change it
+  // and the merge stops. The vault must have a commit.
+  void make_conflict(const std::string& rel);
+  // Makes refs/remotes/origin/<name> point at a new commit of an empty tree
+  // (HEAD and the branch stay as they are).
+  void add_remote_branch(const std::string& name);
 
  private:
   tessaly::testing::TempDir dir_;
