@@ -21,6 +21,7 @@ class TwoMacs {
   TwoMacs();
   const std::filesystem::path& here() const { return here_; }
   const std::filesystem::path& there() const { return there_; }
+  std::filesystem::path remote() const { return fx_.remote(); }
   // Commits on the other Mac and pushes; gives the commit id.
   std::string commit_there(const std::string& rel, const std::string& content);
   // Commits on this Mac without pushing; gives the commit id.
