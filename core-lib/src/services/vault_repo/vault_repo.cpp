@@ -30,7 +30,7 @@ std::set<std::string, std::less<>> VaultRepo::unreadable_paths() const {
   return unreadable_->paths;
 }
 
-void VaultRepo::add_unreadable(std::string path) {
+void VaultRepo::add_unreadable(std::string path) const {
   std::lock_guard lock(unreadable_->mu);
   unreadable_->paths.insert(std::move(path));
 }

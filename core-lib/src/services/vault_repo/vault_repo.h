@@ -37,7 +37,7 @@ class VaultRepo {
   // handle; commits leave them out. Empty when the handle is opened.
   bool is_unreadable(std::string_view path) const;
   std::set<std::string, std::less<>> unreadable_paths() const;
-  void add_unreadable(std::string path);
+  void add_unreadable(std::string path) const;
 
  private:
   struct Unreadable;
