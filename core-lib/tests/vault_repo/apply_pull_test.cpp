@@ -46,18 +46,9 @@ TEST(ApplyPull, FastForwardsWhenOnlyTheOtherMacMoved) {
             "vault-sync: fast-forward\n");
 }
 
-// A new Mac whose vault never committed, following the shared remote.
-fs::path new_mac(const TwoMacs& macs) {
-  const fs::path dir = macs.here().parent_path() / "new-mac";
-  git(macs.here().parent_path(), {"init", "-q", "-b", "main", "new-mac"});
-  git(dir, {"remote", "add", "origin", macs.remote().string()});
-  git(dir, {"fetch", "-q", "origin"});
-  return dir;
-}
-
 TEST(ApplyPull, NewMacAdoptsTheRemoteBranchKeepingACopyOfItsOwnFiles) {
   TwoMacs macs;
-  const fs::path mac = new_mac(macs);
+  const fs::path mac = macs.new_mac();
   const std::string remote = macs.remote_head();
   put(mac, kJournal, "my own words\n");  // differs from the remote's
   put(mac, kIndex, "index one\n");       // the same as the remote's
@@ -83,7 +74,7 @@ TEST(ApplyPull, NewMacAdoptsTheRemoteBranchKeepingACopyOfItsOwnFiles) {
 
 TEST(ApplyPull, AdoptionThatCannotKeepACopyIsBlockedAndMovesNothing) {
   TwoMacs macs;
-  const fs::path mac = new_mac(macs);
+  const fs::path mac = macs.new_mac();
   put(mac, kJournal, "my own words\n");
   put(mac, "Sync conflicts/Notes/journal.md", "an older copy\n");
   try {

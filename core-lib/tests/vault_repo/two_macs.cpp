@@ -47,6 +47,14 @@ std::string TwoMacs::status_here() const {
   return git(here_, {"status", "--porcelain"});
 }
 
+std::filesystem::path TwoMacs::new_mac() const {
+  const std::filesystem::path dir = fx_.root() / "new-mac";
+  git(fx_.root(), {"init", "-q", "-b", "main", "new-mac"});
+  git(dir, {"remote", "add", "origin", fx_.remote().string()});
+  git(dir, {"fetch", "-q", "origin"});
+  return dir;
+}
+
 VaultRepo TwoMacs::open_here(std::optional<std::string> git) const {
   return open_vault_repo(here_, std::move(git));
 }

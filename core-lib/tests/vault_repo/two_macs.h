@@ -34,6 +34,9 @@ class TwoMacs {
   void write_here(const std::string& rel, const std::string& content) const;
   // `git status --porcelain` on this Mac.
   std::string status_here() const;
+  // A third Mac whose vault never committed, following the same remote,
+  // fetched.
+  std::filesystem::path new_mac() const;
   // A handle on this Mac's vault, in-process or with the git program.
   VaultRepo open_here(std::optional<std::string> git = std::nullopt) const;
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core-lib/src/services/vault_repo/branch_move.h"
+#include "core-lib/src/services/vault_repo/commit_lookup.h"
 #include "core-lib/src/services/vault_repo/merge_plan.h"
 #include "core-lib/src/services/vault_repo/repo_access.h"
 #include "core-lib/src/services/vault_repo/repo_attributes.h"
@@ -18,18 +19,6 @@ constexpr int kMostClearings = 2;
 
 auto logger() {
   return log::get("tessaly::services::vault_repo");
-}
-
-CommitPtr lookup_commit(const VaultRepo& repo, const git_oid& id) {
-  git_commit* c = nullptr;
-  check(git_commit_lookup(&c, repo.repo(), &id));
-  return CommitPtr(c);
-}
-
-CommitPtr head_commit(const VaultRepo& repo) {
-  git_object* obj = nullptr;
-  check(git_revparse_single(&obj, repo.repo(), "HEAD^{commit}"));
-  return CommitPtr(reinterpret_cast<git_commit*>(obj));
 }
 
 struct TreeFile {
@@ -100,9 +89,7 @@ void keep_copies_before_adopting(const VaultRepo& repo, git_tree* remote_tree) {
 PullOutcome adopt(const VaultRepo& repo, const Upstream& upstream, const std::string& local_ref) {
   const git_oid* id = git_annotated_commit_id(upstream.commit.get());
   CommitPtr commit = lookup_commit(repo, *id);
-  git_tree* t = nullptr;
-  check(git_commit_tree(&t, commit.get()));
-  TreePtr tree(t);
+  TreePtr tree = tree_of(commit.get());
   keep_copies_before_adopting(repo, tree.get());
 
   git_reference* ref = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core-lib/src/services/vault_repo/commit_lookup.h"
 #include "core-lib/src/services/vault_repo/git_runner.h"
 #include "core-lib/src/services/vault_repo/repo_access.h"
 #include "core-lib/src/services/vault_repo/repo_attributes.h"
@@ -35,13 +36,7 @@ void require_head_at(const VaultRepo& repo, const std::string& old_id) {
 }
 
 TreePtr tree_of_commit(const VaultRepo& repo, const std::string& hex) {
-  const git_oid id = parse_id(hex);
-  git_commit* c = nullptr;
-  check(git_commit_lookup(&c, repo.repo(), &id));
-  CommitPtr commit(c);
-  git_tree* t = nullptr;
-  check(git_commit_tree(&t, commit.get()));
-  return TreePtr(t);
+  return tree_of(lookup_commit(repo, hex).get());
 }
 
 void add_once(std::vector<std::filesystem::path>& paths, std::filesystem::path p) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core-lib/src/services/vault_repo/branch_move.h"
+#include "core-lib/src/services/vault_repo/commit_lookup.h"
 #include "core-lib/src/services/vault_repo/repo_attributes.h"
 #include "core/src/log.h"
 #include "core/src/text/utf8.h"
@@ -158,12 +159,6 @@ Settled settle(const VaultRepo& repo, const std::string& path, std::uint32_t mod
   return settle_both_changed(repo, path, mode, base, *ours, *theirs, copies);
 }
 
-TreePtr tree_of(git_commit* commit) {
-  git_tree* t = nullptr;
-  check(git_commit_tree(&t, commit));
-  return TreePtr(t);
-}
-
 // The blob id at `path` in `tree`, none when the tree lacks it.
 std::optional<git_oid> blob_at(git_tree* tree, const char* path) {
   if (tree == nullptr) return std::nullopt;
@@ -185,10 +180,7 @@ TreePtr base_tree(const VaultRepo& repo, git_commit* ours, git_commit* theirs) {
   if (git_merge_base(&base, repo.repo(), git_commit_id(ours), git_commit_id(theirs)) != 0) {
     return nullptr;
   }
-  git_commit* c = nullptr;
-  if (git_commit_lookup(&c, repo.repo(), &base) != 0) return nullptr;
-  CommitPtr commit(c);
-  return tree_of(commit.get());
+  return tree_of(lookup_commit(repo, base).get());
 }
 
 // The entries for what the merged index changes against this Mac's tree and
