@@ -9,18 +9,10 @@
 namespace tessaly::services::vault_repo {
 namespace {
 
+using testing::error_of;
 using testing::git;
 using testing::RepoFixture;
 using testing::write_script;
-
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.chain();
-  }
-  return "(no error)";
-}
 
 // A vault whose git is a stand-in script.
 struct StandIn {

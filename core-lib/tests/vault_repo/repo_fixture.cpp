@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/src/error.h"
 #include "platform/src/child_process.h"
 
 namespace tessaly::services::vault_repo::testing {
@@ -36,6 +37,15 @@ std::string git(const fs::path& dir, const std::vector<std::string>& args) {
     throw std::runtime_error("git" + joined + " failed: " + r.err);
   }
   return r.out;
+}
+
+std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.chain();
+  }
+  return "(no error)";
 }
 
 void put(const fs::path& dir, const std::string& rel, const std::string& content) {
@@ -89,3 +99,12 @@ void RepoFixture::add_remote_branch(const std::string& name) {
 }
 
 }  // namespace tessaly::services::vault_repo::testing
+
+// libgit2 1.5 leaks a PCRE2 match buffer for every configuration entry a
+// regular expression does not match (git_regexp_match returns before it
+// frees it); every remote lookup scans the configuration that way for
+// "insteadOf" rules. The engine keeps remote lookups to the in-process
+// transfers; the tests that make them would otherwise fail on that leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libpcre2-8.so\n";
+}

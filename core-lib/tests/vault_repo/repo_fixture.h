@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace tessaly::services::vault_repo::testing {
 std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args);
 // The same, giving git's exit code instead of failing.
 int git_status(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// The chain of the Error that `f` throws; "(no error)" when it throws none.
+std::string error_of(const std::function<void()>& f);
 
 // Writes `content` to `dir/rel`, creating folders.
 void put(const std::filesystem::path& dir, const std::string& rel, const std::string& content);
