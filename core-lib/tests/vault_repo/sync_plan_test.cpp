@@ -23,14 +23,23 @@ std::string json(const SyncPlan& plan) {
 TEST(SyncPlan, NoUpstreamAndAdoption) {
   testing::RepoFixture alone;
   alone.commit_file("a.md", "a\n");
-  EXPECT_EQ(json(plan_after_fetch(open_vault_repo(alone.vault(), std::nullopt), false)),
+  EXPECT_EQ(json(plan_sync(open_vault_repo(alone.vault(), std::nullopt))),
             R"({"kind":"no-upstream","fetched":false,"ours":null,"theirs":null,"files":[],)"
             R"("conflicts":0,"would_write":false})");
+
+  // A remote that cannot be reached: no plan.
+  git(alone.vault(), {"remote", "add", "origin", (alone.root() / "missing.git").string()});
+  try {
+    plan_sync(open_vault_repo(alone.vault(), std::nullopt));
+    FAIL() << "planned";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "fetch main from origin");
+  }
 
   TwoMacs macs;
   const fs::path mac = macs.new_mac();
   EXPECT_EQ(
-      json(plan_after_fetch(open_vault_repo(mac, std::nullopt), true)),
+      json(plan_sync(open_vault_repo(mac, std::nullopt))),
       R"({"kind":"adopt","fetched":true,"ours":null,"theirs":")" + macs.remote_head() +
           R"x(","files":[{"path":"(branch main)","action":"taken-from-theirs",)x"
           R"("detail":"this Mac has never committed; it would adopt the remote branch whole"}],)"
@@ -40,9 +49,8 @@ TEST(SyncPlan, NoUpstreamAndAdoption) {
 
 TEST(SyncPlan, UpToDateFastForwardAndMerge) {
   TwoMacs macs;
-  macs.fetch_here();
   const std::string start = macs.head_here();
-  SyncPlan same = plan_after_fetch(macs.open_here(), true);
+  SyncPlan same = plan_sync(macs.open_here());
   EXPECT_EQ(same, (SyncPlan{"up-to-date", true, start, start, {}, 0, false}));
 
   macs.commit_there(kJournal, "day two\n");
@@ -50,8 +58,8 @@ TEST(SyncPlan, UpToDateFastForwardAndMerge) {
   git(macs.there(), {"rm", "-q", ".gitattributes"});
   git(macs.there(), {"commit", "-q", "-m", "no attributes"});
   git(macs.there(), {"push", "-q", "origin", "main"});
-  macs.fetch_here();
-  SyncPlan ff = plan_after_fetch(macs.open_here(), true);
+  // The plan fetches what the other Mac pushed.
+  SyncPlan ff = plan_sync(macs.open_here());
   EXPECT_EQ(ff, (SyncPlan{"fast-forward",
                           true,
                           start,
@@ -63,7 +71,7 @@ TEST(SyncPlan, UpToDateFastForwardAndMerge) {
                           true}));
 
   const std::string mine = macs.commit_here("Notes/mine.md", "mine\n");
-  SyncPlan merge = plan_after_fetch(macs.open_here(), true);
+  SyncPlan merge = plan_sync(macs.open_here());
   EXPECT_EQ(merge.kind, "merge");
   EXPECT_EQ(merge.ours, mine);
   EXPECT_EQ(merge.theirs, macs.remote_head());

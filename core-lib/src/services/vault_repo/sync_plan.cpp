@@ -5,6 +5,7 @@
 #include "core-lib/src/services/vault_repo/commit_lookup.h"
 #include "core-lib/src/services/vault_repo/merge_plan.h"
 #include "core-lib/src/services/vault_repo/repo_access.h"
+#include "core-lib/src/services/vault_repo/transfer.h"
 #include "core/src/text/utf8.h"
 
 namespace tessaly::services::vault_repo {
@@ -79,6 +80,11 @@ SyncPlan plan_after_fetch(const VaultRepo& repo, bool fetched) {
   plan.conflicts = merge.conflicts;
   plan.would_write = plan.conflicts == 0;
   return plan;
+}
+
+SyncPlan plan_sync(const VaultRepo& repo) {
+  const bool fetched = fetch_origin(repo);
+  return plan_after_fetch(repo, fetched);
 }
 
 }  // namespace tessaly::services::vault_repo

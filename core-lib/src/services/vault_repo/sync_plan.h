@@ -29,6 +29,11 @@ struct SyncPlan {
 };
 const serial::Schema<SyncPlan>& serial_schema(const SyncPlan*);
 
+// Fetches the remote (fetch_origin), then plans as plan_after_fetch. Throws
+// the fetch's error ("fetch <branch> from origin" over its cause) or the
+// planning's.
+SyncPlan plan_sync(const VaultRepo& repo);
+
 // Plans against the remote-tracking branch as last fetched, without changing
 // the branch, the index or any file (the merge preview may leave
 // unreferenced blobs in the object store); `fetched` says whether the fetch
