@@ -77,16 +77,21 @@ TEST(ApplyPull, AdoptionThatCannotKeepACopyIsBlockedAndMovesNothing) {
   const fs::path mac = macs.new_mac();
   put(mac, kJournal, "my own words\n");
   put(mac, "Sync conflicts/Notes/journal.md", "an older copy\n");
+  put(mac, "Notes/life", "a file where the remote has a folder\n");
   try {
     apply_pull(open_vault_repo(mac, std::nullopt));
     FAIL() << "adopted";
   } catch (const UpdateBlocked& e) {
-    ASSERT_EQ(e.paths().size(), 1u);
-    EXPECT_EQ(e.paths()[0], fs::path(kJournal));
+    std::vector<std::string> got;
+    for (const auto& p : e.paths()) got.push_back(p.generic_string());
+    EXPECT_EQ(got, (std::vector<std::string>{kJournal, "Notes/life"}));
   }
   EXPECT_NE(testing::git_status(mac, {"rev-parse", "--verify", "-q", "HEAD"}), 0);
   EXPECT_EQ(tessaly::testing::read_file(mac / kJournal), "my own words\n");
   EXPECT_EQ(tessaly::testing::read_file(mac / "Sync conflicts" / kJournal), "an older copy\n");
+  EXPECT_EQ(tessaly::testing::read_file(mac / "Notes/life"),
+            "a file where the remote has a folder\n");
+  EXPECT_FALSE(fs::exists(mac / "Sync conflicts/Notes/life"));
 }
 
 TEST(ApplyPull, PersonsEditInTheWayIsCommittedThenMerged) {
@@ -113,6 +118,19 @@ TEST(ApplyPull, PersonsEditInTheWayIsCommittedThenMerged) {
   // The regenerated file was put back, then taken from the other Mac.
   EXPECT_EQ(macs.read_here(kIndex), "index two\n");
   EXPECT_EQ(macs.status_here(), "");
+}
+
+TEST(ApplyPull, NoteDeletedOnDiskLeavesTheIndexInTheSavingCommit) {
+  TwoMacs macs;
+  macs.commit_there(kJournal, "their day\n");
+  macs.fetch_here();
+  fs::remove(macs.here() / kJournal);
+  PullOutcome outcome = apply_pull(macs.open_here());
+  ASSERT_TRUE(std::holds_alternative<pull::Merged>(outcome));
+  EXPECT_EQ(last_subject(macs.here(), "HEAD^1"), "vault-sync: 1 file(s) written during a pull\n");
+  EXPECT_EQ(git(macs.here(), {"ls-tree", "--name-only", "HEAD^1", "Notes/"}), "Notes/life\n");
+  // The other Mac's change beats this Mac's deletion.
+  EXPECT_EQ(macs.read_here(kJournal), "their day\n");
 }
 
 TEST(ApplyPull, GitLfsFilesInTheWayAreNeverCleared) {

@@ -97,6 +97,16 @@ std::vector<Case> cases() {
        {{kNote, A::resolved_by_rule, "status: status rank: theirs"}},
        {{kNote, "---\nstatus: done\n---\nbody\n"}},
        {kNote}},
+      {"both Macs added the same path, with no common ancestor",
+       [](TwoMacs& m) { m.commit_here("Notes/same.md", "here\n"); },
+       [](TwoMacs& m) { m.commit_there("Notes/same.md", "there\n"); },
+       {{"Notes/same.md", A::kept_both_copies,
+         "Notes/same.md: both Macs changed the text and git could not merge the lines — this "
+         "Mac's copy kept here; the other Mac's saved as Sync conflicts/Notes/same.md"},
+        {"Sync conflicts/Notes/same.md", A::kept_both_copies,
+         "the other Mac's copy, kept beside this Mac's"}},
+       {{"Notes/same.md", "here\n"}, {"Sync conflicts/Notes/same.md", "there\n"}},
+       {}},
       {"deleted here, changed on the other Mac",
        [](TwoMacs& m) {
          git(m.here(), {"rm", "-q", kJournal});

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "core-lib/src/services/vault_repo/branch_move.h"
@@ -39,6 +40,10 @@ std::vector<TreeFile> files_of(git_tree* tree) {
   return files;
 }
 
+void add_blocked(std::vector<std::filesystem::path>& blocked, const std::filesystem::path& p) {
+  if (std::find(blocked.begin(), blocked.end(), p) == blocked.end()) blocked.push_back(p);
+}
+
 // Before a vault that never committed takes the remote's files, each file of
 // its own that the remote would overwrite with other content is copied to
 // "Sync conflicts/<path>". When a copy cannot be kept there (something is
@@ -51,9 +56,20 @@ void keep_copies_before_adopting(const VaultRepo& repo, git_tree* remote_tree) {
   for (const auto& file : remote) {
     const std::filesystem::path local = repo.vault() / file.path;
     std::error_code ec;
+    // A file of this Mac where the remote has a folder would be replaced by it.
+    bool file_in_place_of_folder = false;
+    for (auto folder = std::filesystem::path(file.path).parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
+      const auto st = std::filesystem::symlink_status(repo.vault() / folder, ec);
+      if (std::filesystem::exists(st) && !std::filesystem::is_directory(st)) {
+        add_blocked(blocked, folder);
+        file_in_place_of_folder = true;
+      }
+    }
+    if (file_in_place_of_folder) continue;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(local, ec))) {
       if (!std::filesystem::exists(std::filesystem::symlink_status(local, ec))) continue;
-      blocked.emplace_back(file.path);  // a folder or a link where the remote has a file
+      add_blocked(blocked, file.path);  // a folder or a link where the remote has a file
       continue;
     }
     git_oid local_id;
@@ -66,7 +82,7 @@ void keep_copies_before_adopting(const VaultRepo& repo, git_tree* remote_tree) {
     const bool remote_has_copy_path = std::any_of(
         remote.begin(), remote.end(), [&](const TreeFile& f) { return f.path == copy; });
     if (remote_has_copy_path || std::filesystem::exists(repo.vault() / copy, ec)) {
-      blocked.emplace_back(file.path);
+      add_blocked(blocked, file.path);
     } else {
       copies.emplace_back(file.path, copy);
     }
