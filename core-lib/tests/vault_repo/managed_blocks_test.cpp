@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/log.h"
 #include "repo_fixture.h"
 
 namespace tessaly::services::vault_repo {
@@ -72,6 +73,16 @@ TEST(GitignoreBlock, TextsBeforeAndAfter) {
       EXPECT_EQ(read_file(b.ignore), *c.after) << c.name;
     }
   }
+}
+
+TEST(GitignoreBlock, LineBreaksInALineMakeNoRulesOfTheirOwn) {
+  BlockFixture b;
+  log::Capture capture;
+  keep_gitignore_block(b.repo, "# >>> managed by the app: photo records this app never keeps",
+                       {"Registry/a/device/x/photos/", "Registry/a/device/evil\n*\n/photos/", ""});
+  EXPECT_EQ(read_file(b.ignore),
+            std::string(kPhotoRecordsBegin) + "Registry/a/device/x/photos/\n" + kEnd);
+  EXPECT_EQ(capture.find(spdlog::level::warn, "an ignore rule must be one line").size(), 2u);
 }
 
 TEST(GitignoreBlock, EveryLineListedWithoutBlockWritesNothing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/serial/serial.h"
 #include "repo_fixture.h"
 
 namespace tessaly::services::vault_repo {
@@ -34,6 +35,14 @@ TEST(CurrentBranch, FreshRepositoryAndDetachedHead) {
   fx.add_remote_branch("HEAD");
   EXPECT_FALSE(find_upstream(repo));
   EXPECT_EQ(repo_status(repo, 0, 0).head, id);
+}
+
+TEST(RepoStatus, JsonMembersInFieldOrder) {
+  VaultRepoStatus s{.branch = "main", .dirty = 2, .ahead = 1, .head = std::string(40, 'a')};
+  EXPECT_EQ(serial::write_json_text(s, {.indent = 0}),
+            "{\"branch\":\"main\",\"remote_url\":null,\"dirty\":2,\"ahead\":1,\"behind\":0,"
+            "\"conflicts\":0,\"head\":\"" +
+                std::string(40, 'a') + "\"}");
 }
 
 TEST(FindUpstream, VaultWithoutCommitsPicksWhatTheRemoteHas) {

@@ -8,6 +8,7 @@
 
 #include "core-lib/src/services/vault_repo/git_probe.h"
 #include "core/src/files/atomic_write.h"
+#include "core/src/log.h"
 #include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
 
@@ -126,10 +127,34 @@ std::size_t untrack(const VaultRepo& repo, const std::vector<std::string>& lines
   return matched;
 }
 
+std::string ends_line(std::string_view line) {
+  std::string out(line);
+  if (out.empty() || out.back() != '\n') out += '\n';
+  return out;
+}
+
+// The lines that can stand in the block as one line each. Some are made
+// from folder names, and a name holding a line break would otherwise put
+// a rule of its own making into .gitignore ("*" ignores the whole vault).
+std::vector<std::string> single_lines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) {
+      log::get("tessaly::services::vault_repo")
+          ->warn("vault-sync: left {:?} out of .gitignore — an ignore rule must be one line", line);
+      continue;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::size_t keep_gitignore_block(const VaultRepo& repo, std::string_view begin_line,
-                                 const std::vector<std::string>& lines) {
+std::size_t keep_gitignore_block(const VaultRepo& repo, std::string_view begin_given,
+                                 const std::vector<std::string>& given) {
+  const std::string begin_line = ends_line(begin_given);
+  const std::vector<std::string> lines = single_lines(given);
   const fs::path file = repo.vault() / ".gitignore";
   const std::string text = read_or_empty(file);
 

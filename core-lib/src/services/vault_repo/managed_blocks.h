@@ -44,7 +44,8 @@ inline constexpr std::string_view kRegeneratedDriver = "app-regenerated";
 // tracked path that one of `lines` names (a line ending in "/" names all
 // below it; other lines name exactly one path, wildcards included) out of
 // git's index, leaving the files on disk, and gives how many index entries
-// it removed.
+// it removed. A line holding a line break (or empty) is left out with a
+// warning: it cannot be one rule.
 //
 // Throws: "reading <path>" when .gitignore exists but cannot be read or is
 // not UTF-8 (nothing changes); the write's error; libgit2's index errors.

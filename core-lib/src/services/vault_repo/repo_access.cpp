@@ -72,6 +72,19 @@ StatusListPtr status_list(const VaultRepo& repo, const std::vector<std::string>*
 
 }  // namespace
 
+const serial::Schema<VaultRepoStatus>& serial_schema(const VaultRepoStatus*) {
+  static const serial::Schema<VaultRepoStatus> s("VaultRepoStatus", [](auto& s) {
+    s.field("branch", &VaultRepoStatus::branch);
+    s.field("remote_url", &VaultRepoStatus::remote_url);
+    s.field("dirty", &VaultRepoStatus::dirty);
+    s.field("ahead", &VaultRepoStatus::ahead);
+    s.field("behind", &VaultRepoStatus::behind);
+    s.field("conflicts", &VaultRepoStatus::conflicts);
+    s.field("head", &VaultRepoStatus::head);
+  });
+  return s;
+}
+
 std::optional<std::string> current_branch(const VaultRepo& repo) {
   git_reference* raw = nullptr;
   if (git_repository_head(&raw, repo.repo()) == 0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-lib/src/services/vault_repo/vault_repo.h"
+#include "core/src/serial/codec.h"
 
 namespace tessaly::services::vault_repo {
 
@@ -31,6 +32,9 @@ struct VaultRepoStatus {
   // HEAD's commit id, 40 lowercase hexadecimal digits.
   std::optional<std::string> head;
 };
+
+// Its JSON members are the fields above, in that order.
+const serial::Schema<VaultRepoStatus>& serial_schema(const VaultRepoStatus*);
 
 // The current branch: HEAD's branch without "refs/heads/", also when it has
 // no commit yet (an unborn branch). None for a detached HEAD (the vault is
