@@ -95,29 +95,35 @@ TEST(ApplyPull, AdoptionThatCannotKeepACopyIsBlockedAndMovesNothing) {
 }
 
 TEST(ApplyPull, PersonsEditInTheWayIsCommittedThenMerged) {
-  TwoMacs macs;
-  macs.commit_there(kJournal, "their day\n");
-  macs.commit_there(kIndex, "index two\n");
-  macs.fetch_here();
-  macs.write_here(kJournal, "my own words\n");
-  macs.write_here(kIndex, "index rewritten here\n");
-  log::Capture logs;
-  PullOutcome outcome = apply_pull(macs.open_here());
-  ASSERT_TRUE(std::holds_alternative<pull::Merged>(outcome));
-  EXPECT_EQ(std::get<pull::Merged>(outcome).commit, macs.head_here());
-  const auto cleared = logs.find(spdlog::level::info, "cleared");
-  ASSERT_EQ(cleared.size(), 1u);
-  EXPECT_EQ(cleared[0].message,
-            "vault-sync: 2 file(s) were written during the pull (Notes/journal.md, "
-            "Notes/life/people/INDEX.md); cleared, trying again");
-  // The note was saved in a commit of its own, then merged: nothing lost.
-  EXPECT_EQ(last_subject(macs.here(), "HEAD^1"), "vault-sync: 1 file(s) written during a pull\n");
-  EXPECT_EQ(git(macs.here(), {"rev-parse", "HEAD^2"}), macs.remote_head() + "\n");
-  EXPECT_EQ(macs.read_here(kJournal), "my own words\n");
-  EXPECT_EQ(macs.read_here("Sync conflicts/Notes/journal.md"), "their day\n");
-  // The regenerated file was put back, then taken from the other Mac.
-  EXPECT_EQ(macs.read_here(kIndex), "index two\n");
-  EXPECT_EQ(macs.status_here(), "");
+  // In-process, and with the git program (whose read-tree may name only the
+  // first file in the way).
+  for (std::optional<std::string> program :
+       {std::optional<std::string>(), std::optional<std::string>("git")}) {
+    SCOPED_TRACE(program ? "with git" : "in-process");
+    TwoMacs macs;
+    macs.commit_there(kJournal, "their day\n");
+    macs.commit_there(kIndex, "index two\n");
+    macs.fetch_here();
+    macs.write_here(kJournal, "my own words\n");
+    macs.write_here(kIndex, "index rewritten here\n");
+    log::Capture logs;
+    PullOutcome outcome = apply_pull(macs.open_here(program));
+    ASSERT_TRUE(std::holds_alternative<pull::Merged>(outcome));
+    EXPECT_EQ(std::get<pull::Merged>(outcome).commit, macs.head_here());
+    const auto cleared = logs.find(spdlog::level::info, "cleared");
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].message,
+              "vault-sync: 2 file(s) were written during the pull (Notes/journal.md, "
+              "Notes/life/people/INDEX.md); cleared, trying again");
+    // The note was saved in a commit of its own, then merged: nothing lost.
+    EXPECT_EQ(last_subject(macs.here(), "HEAD^1"), "vault-sync: 1 file(s) written during a pull\n");
+    EXPECT_EQ(git(macs.here(), {"rev-parse", "HEAD^2"}), macs.remote_head() + "\n");
+    EXPECT_EQ(macs.read_here(kJournal), "my own words\n");
+    EXPECT_EQ(macs.read_here("Sync conflicts/Notes/journal.md"), "their day\n");
+    // The regenerated file was put back, then taken from the other Mac.
+    EXPECT_EQ(macs.read_here(kIndex), "index two\n");
+    EXPECT_EQ(macs.status_here(), "");
+  }
 }
 
 TEST(ApplyPull, NoteDeletedOnDiskLeavesTheIndexInTheSavingCommit) {
