@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "core-lib/src/runtime/parallel_pool.h"
 #include "core-lib/src/services/registry_index/file_times.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
+#include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
 
@@ -129,6 +131,21 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
 
   const std::size_t total = changed.size();
   report(progress, 30, fmt::format("Re-indexing {} changed files...", total));
+  // The notes are read on the shared pool before the lock is taken: only
+  // the writes need the connection, and reading is half the work.
+  struct Parsed {
+    std::optional<RegistryRow> row;
+    std::string error;
+  };
+  auto parsed = pool.map(changed, [](const fs::path& file) {
+    Parsed out;
+    try {
+      out.row.emplace(registry_row_from_note(file));
+    } catch (const std::exception& e) {
+      out.error = e.what();
+    }
+    return out;
+  });
   std::lock_guard lock(conn.mutex);
   std::uint64_t reindexed = 0;
   std::int32_t failures = 0;
@@ -140,9 +157,11 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
     for (std::size_t i = 1; i <= total; ++i) {
       const fs::path& file = changed[i - 1];
       try {
+        const Parsed& note = parsed[i - 1];
+        if (!note.row) throw Error(note.error);
         conn.db.exec("SAVEPOINT note");
         try {
-          upsert_item_on_connection(conn.db, file);
+          upsert_row(conn.db, *note.row, ItemTable::Items);
         } catch (...) {
           conn.db.exec("ROLLBACK TO note");
           conn.db.exec("RELEASE note");
