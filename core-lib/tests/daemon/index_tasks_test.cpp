@@ -11,6 +11,7 @@
 
 #include "core-lib/src/runtime/runtime.h"
 #include "core-lib/src/services/registry_index/upkeep.h"
+#include "core/src/clock.h"
 #include "core/src/log.h"
 #include "tests/support/test_support.h"
 
@@ -227,6 +228,27 @@ TEST_F(IndexTasks, ARequestWhileARebuildRunsCompletesAtOnceWithTheCurrentCount) 
             (std::vector<std::string>{"index-rebuild-started", "index-rebuild-progress",
                                       "index-rebuild-complete"}));
   state->registry().read().index()->rebuild_in_progress = false;
+}
+
+TEST_F(IndexTasks, AnUpdateThatChangesNothingIsLoggedAtMostOnceInTenMinutes) {
+  run(rt, init_registry_index(rt, state, startup()));
+  auto index = state->registry().read().index();
+  ManualClock clock;
+  ScopedClock use(clock);
+  // Past any moment an earlier case of this program logged at, by any clock.
+  clock.advance(std::chrono::hours(24 * 365 * 20));
+  log::Capture logs;
+  auto completions = [&] {
+    return logs.find(spdlog::level::info, "Incremental update complete: 0 files").size();
+  };
+  EXPECT_EQ(run(rt, run_incremental_update(rt, index, {})), 0u);
+  EXPECT_EQ(completions(), 1u);
+  clock.advance(std::chrono::minutes(5));
+  run(rt, run_incremental_update(rt, index, {}));
+  EXPECT_EQ(completions(), 1u);
+  clock.advance(std::chrono::minutes(5));
+  run(rt, run_incremental_update(rt, index, {}));
+  EXPECT_EQ(completions(), 2u);
 }
 
 }  // namespace

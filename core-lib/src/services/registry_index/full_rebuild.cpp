@@ -20,6 +20,7 @@
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/schema.h"
 #include "core/src/clock.h"
+#include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
 
@@ -246,7 +247,19 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
   create_item_indexes(db);
 
   const auto fts_start = Steady::now();
-  st.exec("clear full text", "DELETE FROM registry_fts");
+  // Emptied by dropping and creating it again as the schema made it: FTS5
+  // deletes row by row, reading every old text back to unindex it, which
+  // took as long as filling the table anew.
+  std::string fts_sql;
+  {
+    st.before("read full text table");
+    SQLite::Statement q(
+        db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'registry_fts'");
+    if (!q.executeStep()) throw Error("The full-text table registry_fts is missing");
+    fts_sql = q.getColumn(0).getString();
+  }
+  st.exec("drop full text", "DROP TABLE registry_fts");
+  st.exec("create full text", fts_sql);
   st.before("fill full text");
   fill_full_text(db);
   logger()->info("FTS5 repopulate complete in {}", elapsed_since(fts_start));

@@ -3,14 +3,17 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "core-lib/src/paths/walks.h"
+#include "core-lib/src/runtime/parallel_pool.h"
 #include "core-lib/src/services/registry_index/file_times.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
+#include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
 
@@ -32,18 +35,22 @@ std::string mtime_text(std::int64_t secs) {
   return serial::format_rfc3339_utc(std::chrono::sys_seconds(std::chrono::seconds(secs)));
 }
 
-std::unordered_map<std::string, std::int64_t> indexed_times(SQLite::Database& db) {
+void log_newest_indexed_time(SQLite::Database& db) {
+  std::int64_t value = 0;
   try {
     SQLite::Statement newest(
         db,
         "SELECT COALESCE(MAX(file_mtime), 0) FROM registry_items WHERE item_type != 'time_entry'");
-    std::int64_t value = 0;
     if (newest.executeStep()) value = newest.getColumn(0).getInt64();
-    logger()->debug("Incremental update: max indexed file_mtime = {} ({})", value,
-                    mtime_text(value));
   } catch (const std::exception&) {
-    logger()->debug("Incremental update: max indexed file_mtime = 0 (unknown)");
+    value = 0;
   }
+  logger()->debug("Incremental update: max indexed file_mtime = {} ({})", value, mtime_text(value));
+}
+
+std::unordered_map<std::string, std::int64_t> indexed_times(SQLite::Database& db) {
+  // Finding the newest time reads the whole table, and it is only logged.
+  if (logger()->should_log(spdlog::level::debug)) log_newest_indexed_time(db);
   std::unordered_map<std::string, std::int64_t> out;
   SQLite::Statement rows(
       db, "SELECT file_path, file_mtime FROM registry_items WHERE item_type != 'time_entry'");
@@ -78,24 +85,42 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
 
   // The walk runs without the lock: other registry operations go on.
   report(progress, 10, "Scanning for new files...");
-  std::vector<fs::path> changed;
-  for (const auto& folders :
-       {paths::photo_dirs(registry), paths::voice_dirs(registry), paths::media_dirs(registry)}) {
-    for (const auto& folder : folders) {
-      std::error_code ec;
-      if (!fs::exists(folder, ec)) continue;
-      std::vector<fs::path> files;
-      try {
-        files = paths::list_files_recursive(folder);
-      } catch (const std::exception&) {
-        continue;
-      }
-      for (auto& file : files) {
-        const std::int64_t mtime = file_mtime_seconds(file).value_or(0);
-        auto it = indexed.find(file.string());
-        if (it == indexed.end() || it->second != mtime) changed.push_back(std::move(file));
-      }
+  // Finding the folders, listing them and reading file times all run on the
+  // shared pool: on a large vault the walk costs more than re-indexing.
+  auto& pool = runtime::shared_parallel_pool();
+  std::vector<fs::path> folders;
+  {
+    std::vector<std::vector<fs::path>> kinds(3);
+    pool.for_each_index(3, [&](std::size_t k) {
+      kinds[k] = k == 0   ? paths::photo_dirs(registry)
+                 : k == 1 ? paths::voice_dirs(registry)
+                          : paths::media_dirs(registry);
+    });
+    for (auto& kind : kinds) folders.insert(folders.end(), kind.begin(), kind.end());
+  }
+  auto listings = pool.map(folders, [](const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return std::vector<fs::path>{};
+    try {
+      return paths::list_files_recursive(folder);
+    } catch (const std::exception&) {
+      return std::vector<fs::path>{};
     }
+  });
+  std::vector<fs::path> files;
+  for (auto& listing : listings) {
+    files.insert(files.end(), std::make_move_iterator(listing.begin()),
+                 std::make_move_iterator(listing.end()));
+  }
+  listings = {};
+  const auto is_changed = pool.map(files, [&indexed](const fs::path& file) {
+    const std::int64_t mtime = file_mtime_seconds(file).value_or(0);
+    auto it = indexed.find(file.string());
+    return it == indexed.end() || it->second != mtime;
+  });
+  std::vector<fs::path> changed;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (is_changed[i]) changed.push_back(std::move(files[i]));
   }
   logger()->debug("Incremental update: found {} files new or changed since they were indexed",
                   changed.size());
@@ -106,6 +131,21 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
 
   const std::size_t total = changed.size();
   report(progress, 30, fmt::format("Re-indexing {} changed files...", total));
+  // The notes are read on the shared pool before the lock is taken: only
+  // the writes need the connection, and reading is half the work.
+  struct Parsed {
+    std::optional<RegistryRow> row;
+    std::string error;
+  };
+  auto parsed = pool.map(changed, [](const fs::path& file) {
+    Parsed out;
+    try {
+      out.row.emplace(registry_row_from_note(file));
+    } catch (const std::exception& e) {
+      out.error = e.what();
+    }
+    return out;
+  });
   std::lock_guard lock(conn.mutex);
   std::uint64_t reindexed = 0;
   std::int32_t failures = 0;
@@ -117,9 +157,11 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
     for (std::size_t i = 1; i <= total; ++i) {
       const fs::path& file = changed[i - 1];
       try {
+        const Parsed& note = parsed[i - 1];
+        if (!note.row) throw Error(note.error);
         conn.db.exec("SAVEPOINT note");
         try {
-          upsert_item_on_connection(conn.db, file);
+          upsert_row(conn.db, *note.row, ItemTable::Items);
         } catch (...) {
           conn.db.exec("ROLLBACK TO note");
           conn.db.exec("RELEASE note");
