@@ -103,8 +103,8 @@ TEST(FullRebuild, ANoteReachedThroughTwoFoldersIsOneRowAndOneInsertFailure) {
   EXPECT_EQ(logs.find(spdlog::level::warn, "Failed to insert item").size(), 1u);
 }
 
-// Time entries and period-close documents come from services of their own;
-// until those exist, what the old index holds of them is kept.
+// Time entries come from a service of its own; until it exists, what the old
+// index holds of them is kept. Period-close documents are read anew.
 TEST(FullRebuild, KeepsTimeEntriesWithoutAnIndexerAndUsesOneWhenGiven) {
   Vault vault;
   auto index = vault.open();
@@ -121,7 +121,8 @@ TEST(FullRebuild, KeepsTimeEntriesWithoutAnIndexerAndUsesOneWhenGiven) {
     EXPECT_EQ(
         count_of(locked.db(), "SELECT COUNT(*) FROM registry_items WHERE time_client = 'acme'"), 1);
     EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 2);
-    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 1);
+    // No bookkeeping folder: the run row had no document behind it.
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 0);
   }
 
   fs::create_directories(vault.notes / "parsed-time-logs");
@@ -147,6 +148,32 @@ TEST(FullRebuild, KeepsTimeEntriesWithoutAnIndexerAndUsesOneWhenGiven) {
   auto locked = index->lock();
   EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 1);
   EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 0);
+}
+
+// Every set of books keeps its period-close rows through a rebuild: the
+// unnamed set's periods lie right under bookkeeping, a named set's one level
+// further down.
+TEST(FullRebuild, IndexesThePeriodCloseDocumentsOfEverySetOfBooks) {
+  Vault vault;
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2026-05/run.md",
+                               "---\nkind: period_close_run\nperiod: 2026-05\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/acme/2026-Q2/run.md",
+                               "---\nkind: period_close_run\nperiod: 2026-Q2\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/acme/2026-Q2/items/bank.md",
+                               "---\nkind: period_close_material\nperiod: 2026-Q2\n"
+                               "line_key: bank\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/acme/2026-Q2/items/skip.txt", "");
+  auto index = vault.open();
+  rebuild(vault, *index);
+  rebuild(vault, *index);  // a second run replaces, never doubles
+  auto locked = index->lock();
+  SQLite::Statement runs(locked.db(),
+                         "SELECT books || '/' || period FROM period_close_runs ORDER BY 1");
+  std::vector<std::string> seen;
+  while (runs.executeStep()) seen.push_back(runs.getColumn(0).getString());
+  EXPECT_EQ(seen, (std::vector<std::string>{"/2026-05", "acme/2026-Q2"}));
+  EXPECT_EQ(
+      count_of(locked.db(), "SELECT COUNT(*) FROM period_close_materials WHERE books = 'acme'"), 1);
 }
 
 // The old index must survive a failure between any two statements of a

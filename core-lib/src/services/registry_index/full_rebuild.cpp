@@ -17,6 +17,7 @@
 #include "core-lib/src/services/registry_index/entity_pass.h"
 #include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
+#include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/schema.h"
 #include "core/src/clock.h"
@@ -278,11 +279,13 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
   st.exec("commit swap", "COMMIT");
 }
 
-// Period-close documents under <registry parent>/Notes/bookkeeping: each
-// folder's run.md and the notes of its "items" folder. Never fails.
+// Period-close documents under <registry parent>/Notes/bookkeeping: the
+// run.md and the notes of the "items" folder of each period folder, both of
+// the unnamed set (bookkeeping/<period>) and of named sets of books
+// (bookkeeping/<books>/<period>), so a rebuild keeps every set's rows.
+// Never fails.
 std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
                                 const RebuildExtras& extras) {
-  if (!extras.period_close_document) return 0;
   for (const char* sql : {"DELETE FROM period_close_runs", "DELETE FROM period_close_materials"}) {
     try {
       db.exec(sql);
@@ -296,21 +299,40 @@ std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
   std::int32_t count = 0;
   auto index_one = [&](const fs::path& doc) {
     try {
-      extras.period_close_document(db, doc);
+      if (extras.period_close_document) {
+        extras.period_close_document(db, doc);
+      } else {
+        index_period_close_docs(db, doc);
+      }
       ++count;
     } catch (const std::exception&) {
     }
   };
-  for (fs::directory_iterator it(books, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
+  auto index_folder = [&](const fs::path& folder) {
     std::error_code e2;
-    if (!it->is_directory(e2)) continue;
-    if (fs::is_regular_file(it->path() / "run.md", e2)) index_one(it->path() / "run.md");
-    const fs::path items = it->path() / "items";
-    if (!fs::is_directory(items, e2)) continue;
+    if (fs::is_regular_file(folder / "run.md", e2)) index_one(folder / "run.md");
+    const fs::path items = folder / "items";
+    if (!fs::is_directory(items, e2)) return;
     for (fs::directory_iterator item(items, e2); !e2 && item != fs::directory_iterator();
          item.increment(e2)) {
       if (item->path().extension() == ".md") index_one(item->path());
+    }
+  };
+  auto subfolders = [](const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code e2;
+    for (fs::directory_iterator it(folder, e2); !e2 && it != fs::directory_iterator();
+         it.increment(e2)) {
+      std::error_code type_ec;
+      if (!it->is_symlink(type_ec) && it->is_directory(type_ec)) out.push_back(it->path());
+    }
+    return out;
+  };
+  for (const fs::path& folder : subfolders(books)) {
+    index_folder(folder);
+    if (folder.filename() == "items") continue;
+    for (const fs::path& period : subfolders(folder)) {
+      if (period.filename() != "items") index_folder(period);
     }
   }
   if (count > 0) logger()->info("Indexed {} period-close files during rebuild", count);

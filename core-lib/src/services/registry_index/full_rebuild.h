@@ -36,7 +36,7 @@ struct RebuildExtras {
                               const ProgressSink&)>
       time_entries;
   // Indexes one period-close document (a run.md, or a note of an "items"
-  // folder). While none is given, the period-close tables are left alone.
+  // folder) in place of index_period_close_docs. For tests.
   std::function<void(SQLite::Database&, const std::filesystem::path& document)>
       period_close_document;
   // Called with the name of each statement that can fail the run, just
