@@ -9,17 +9,11 @@
 #include "core-lib/src/services/vault_service/file_io.h"
 #include "core/src/error.h"
 #include "core/src/files/atomic_write.h"
-#include "core/src/log.h"
 
 namespace tessaly::services::vault_service {
 namespace {
 
 using nlohmann::json;
-
-const std::shared_ptr<spdlog::logger>& logger() {
-  static const auto l = log::get("tessaly::services::vault_service");
-  return l;
-}
 
 constexpr std::string_view kBrowserDownloadsRead = "Read(~/.browser-automation/downloads/**)";
 constexpr std::string_view kLegacyDownloadsRead = "Read(~/Downloads/**)";
@@ -121,7 +115,7 @@ void remove_engine_mcp_entry(const std::filesystem::path& vault, const edition::
   auto text = read_text(path);
   if (text) mcp = json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!text || mcp.is_discarded()) {
-    logger()->warn("{} is not readable JSON; leaving it as it is", path.string());
+    vault_log()->warn("{} is not readable JSON; leaving it as it is", path.string());
     return;
   }
   const std::string_view ours[] = {edition.id};
@@ -131,17 +125,17 @@ void remove_engine_mcp_entry(const std::filesystem::path& vault, const edition::
     case McpRemoval::RemovedRestKept: {
       auto out = pretty(mcp);
       if (!out) {
-        logger()->warn("{} is not readable JSON; leaving it as it is", path.string());
+        vault_log()->warn("{} is not readable JSON; leaving it as it is", path.string());
         return;
       }
       with_context("Failed to write .mcp.json", [&] { files::write_file_atomic(path, *out); });
-      logger()->info("Removed our {} entry from .mcp.json; kept the rest", edition.id);
+      vault_log()->info("Removed our {} entry from .mcp.json; kept the rest", edition.id);
       return;
     }
     case McpRemoval::RemovedNothingElse:
       std::filesystem::remove(path, ec);
       if (ec) throw Error("Failed to remove .mcp.json", std::system_error(ec));
-      logger()->info("Removed .mcp.json (it held only our {} entry)", edition.id);
+      vault_log()->info("Removed .mcp.json (it held only our {} entry)", edition.id);
       return;
   }
 }
@@ -190,27 +184,28 @@ void merge_agent_settings(const std::filesystem::path& vault, const AgentSetting
     auto text = read_text(path);
     if (text) settings = json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!text || settings.is_discarded()) {
-      logger()->warn("{} is not readable JSON; leaving it as it is", path.string());
+      vault_log()->warn("{} is not readable JSON; leaving it as it is", path.string());
       return;
     }
     const auto p = settings.find("permissions");
     if (!settings.is_object() || (p != settings.end() && !p->is_object())) {
-      logger()->warn("{} is not a JSON object with an object of permissions; leaving it as it is",
-                     path.string());
+      vault_log()->warn(
+          "{} is not a JSON object with an object of permissions; leaving it as it is",
+          path.string());
       return;
     }
   }
   merge_agent_settings_value(settings, ctx);
   auto out = pretty(settings);
   if (!out) {
-    logger()->warn("The entries for {} hold text that is not UTF-8; leaving it as it is",
-                   path.string());
+    vault_log()->warn("The entries for {} hold text that is not UTF-8; leaving it as it is",
+                      path.string());
     return;
   }
   with_context("Failed to write .claude/settings.json",
                [&] { files::write_file_atomic_if_changed(path, *out); });
-  logger()->info("Updated .claude/settings.json: `{} tool` allowed",
-                 agent_command_name(ctx.edition->id, ctx.edition->engine_name, true));
+  vault_log()->info("Updated .claude/settings.json: `{} tool` allowed",
+                    agent_command_name(ctx.edition->id, ctx.edition->engine_name, true));
 }
 
 }  // namespace tessaly::services::vault_service

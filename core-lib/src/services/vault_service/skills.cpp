@@ -11,17 +11,11 @@
 #include "core-lib/src/services/vault_service/vault_paths.h"
 #include "core/src/error.h"
 #include "core/src/files/atomic_write.h"
-#include "core/src/log.h"
 
 namespace tessaly::services::vault_service {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::shared_ptr<spdlog::logger>& logger() {
-  static const auto l = log::get("tessaly::services::vault_service");
-  return l;
-}
 
 std::string_view trim_chars(std::string_view s, std::string_view chars) {
   auto b = s.find_first_not_of(chars);
@@ -31,13 +25,6 @@ std::string_view trim_chars(std::string_view s, std::string_view chars) {
 }
 
 constexpr std::string_view kSpace = " \t\r\n\v\f";
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::string with_cli(std::string_view text, const edition::Edition& edition) {
   return replace_all(std::string(text), "{{APP_CLI}}", daemon_exe_stem(edition));
@@ -143,8 +130,9 @@ void install_skill(const fs::path& vault, const SkillInstall& skill,
   if (fs::exists(fs::symlink_status(skill_md, ec))) {
     auto current = read_text(skill_md);
     if (!current || !is_engine_copy(*current, skill.expected_source)) {
-      logger()->info("Preserving user-edited {} skill at {} (source line missing or unrecognized)",
-                     skill.name, skill_md.string());
+      vault_log()->info(
+          "Preserving user-edited {} skill at {} (source line missing or unrecognized)", skill.name,
+          skill_md.string());
       return;
     }
   }
@@ -163,7 +151,7 @@ void install_skill(const fs::path& vault, const SkillInstall& skill,
                 fmt::format("Failed to write {} {}", skill.name, skill.extra_files[i].path));
   }
   prune_references(dir, skill);
-  logger()->info("Installed/refreshed {} skill at {}", skill.name, skill_md.string());
+  vault_log()->info("Installed/refreshed {} skill at {}", skill.name, skill_md.string());
 }
 
 SkillInstall shipped_skill(std::string_view folder, std::string name, std::string expected_source) {
@@ -220,7 +208,8 @@ void install_edition_skills(const fs::path& vault, const edition::Edition& editi
     if (!text || text->find(marker) == std::string::npos) continue;
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (ec) logger()->warn("could not remove the renamed skill {}: {}", dir.string(), ec.message());
+    if (ec)
+      vault_log()->warn("could not remove the renamed skill {}: {}", dir.string(), ec.message());
   }
   const auto prefix = edition_source_prefix(edition);
   for (auto name : set.skills) {
