@@ -8,18 +8,17 @@
 #include "decisions/src/cards/someone_elses.h"
 #include "decisions/src/skill_guide/app_skill_guide.h"
 #include "tests/support/test_support.h"
+#include "vault_test_support.h"
 
 namespace tessaly::services::vault_service {
 namespace {
 
 namespace fs = std::filesystem;
+using test::snapshot;
+using test::tallowin;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-const edition::Edition& tallowin() {
-  return *edition::find("tallowin");
-}
 
 bool has(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;

@@ -2,33 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "core-lib/src/services/vault_service/texts.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "tests/support/test_support.h"
+#include "vault_test_support.h"
 
 namespace tessaly::services::vault_service {
 namespace {
 
 namespace fs = std::filesystem;
+using test::snapshot;
+using test::tallowin;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-const edition::Edition& tallowin() {
-  return *edition::find("tallowin");
-}
-
-// Every file under `root`, by relative path, with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = read_file(e.path());
-  }
-  return out;
-}
 
 TEST(SkillSource, DecidesWhoseCopyItIs) {
   struct Case {
