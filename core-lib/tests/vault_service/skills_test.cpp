@@ -114,6 +114,19 @@ TEST_F(Skills, NamesAndPathsCannotLeaveTheVault) {
   fs::create_directory_symlink(outside.path(), skill_dir("sample"));
   EXPECT_THROW(install_skill(vault.path(), sample(), tallowin()), Error);
   EXPECT_TRUE(fs::is_empty(outside.path()));
+
+  // Nor is a references folder that is such a link, and nothing is pruned
+  // through it.
+  fs::remove(skill_dir("sample"));
+  write_file(outside.path() / "theirs.md", "not ours to delete");
+  fs::create_directories(skill_dir("sample"));
+  fs::create_directory_symlink(outside.path(), skill_dir("sample") / "references");
+  EXPECT_THROW(install_skill(vault.path(), sample(), tallowin()), Error);
+  auto bare = sample();
+  bare.extra_files.clear();
+  install_skill(vault.path(), bare, tallowin());
+  EXPECT_EQ(read_file(outside.path() / "theirs.md"), "not ours to delete");
+  EXPECT_FALSE(fs::exists(outside.path() / "a.md"));
 }
 
 TEST_F(Skills, RenamedSkillsGoUnlessThePersonsOwn) {

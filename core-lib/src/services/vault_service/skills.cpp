@@ -49,8 +49,9 @@ void write_fatal(const fs::path& path, std::string_view text, const std::string&
 
 // Deletes the Markdown files under `references` that the skill no longer
 // ships. Best effort: anything that fails stays for the next start.
-void prune_references(const fs::path& skill_dir, const SkillInstall& skill) {
+void prune_references(const fs::path& vault, const fs::path& skill_dir, const SkillInstall& skill) {
   const auto refs = skill_dir / "references";
+  if (!leads_inside(vault, refs)) return;  // never delete through a link to elsewhere
   std::error_code ec;
   fs::directory_iterator it(refs, ec);
   if (ec) return;
@@ -119,12 +120,15 @@ void install_skill(const fs::path& vault, const SkillInstall& skill,
   // is written.
   std::vector<fs::path> extra_paths;
   for (const auto& f : skill.extra_files) extra_paths.push_back(vault_child(dir, f.path));
-  if (!leads_inside(vault, dir)) {
-    throw Error(
-        fmt::format("Refusing the vault path \".claude/skills/{}\": it leads outside the "
-                    "vault",
-                    skill.name));
-  }
+  // A link (the skill folder, or a folder inside it) must not carry a write
+  // outside the vault.
+  auto refuse_outside = [&](const fs::path& p) {
+    if (leads_inside(vault, p)) return;
+    throw Error(fmt::format("Refusing the vault path \"{}\": it leads outside the vault",
+                            p.lexically_relative(vault).generic_string()));
+  };
+  refuse_outside(dir);
+  for (const auto& p : extra_paths) refuse_outside(p.parent_path());
 
   std::error_code ec;
   if (fs::exists(fs::symlink_status(skill_md, ec))) {
@@ -150,7 +154,7 @@ void install_skill(const fs::path& vault, const SkillInstall& skill,
     write_fatal(path, with_cli(skill.extra_files[i].text, edition),
                 fmt::format("Failed to write {} {}", skill.name, skill.extra_files[i].path));
   }
-  prune_references(dir, skill);
+  prune_references(vault, dir, skill);
   vault_log()->info("Installed/refreshed {} skill at {}", skill.name, skill_md.string());
 }
 
