@@ -154,6 +154,8 @@ TEST_F(Skills, ShippedSkillsStayRefreshableAndASecondRunChangesNothing) {
     SCOPED_TRACE(path);
     EXPECT_EQ(text.find("{{APP_CLI}}"), std::string::npos);
   }
+  const auto script = skill_dir("content-studio") / "scripts/heavy_slot.py";
+  EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
   log::Capture capture;
   install_common_skills(vault.path(), tallowin());
   install_edition_skills(vault.path(), tallowin());

@@ -43,8 +43,20 @@ bool leads_inside(const fs::path& root, const fs::path& path) {
   return ri == r.end();
 }
 
-void write_fatal(const fs::path& path, std::string_view text, const std::string& context) {
-  with_context(context, [&] { files::write_file_atomic_if_changed(path, text); });
+void write_fatal(const fs::path& path, std::string_view text, const std::string& context,
+                 const files::AtomicWriteOptions& options = {}) {
+  with_context(context, [&] { files::write_file_atomic_if_changed(path, text, options); });
+}
+
+// Scripts a skill ships are run by agents, so they are made executable.
+files::AtomicWriteOptions extra_file_options(std::string_view rel) {
+  files::AtomicWriteOptions options;
+  if (rel.starts_with("scripts/")) {
+    using fs::perms;
+    options.permissions = perms::owner_all | perms::group_read | perms::group_exec |
+                          perms::others_read | perms::others_exec;
+  }
+  return options;
 }
 
 // Deletes the Markdown files under `references` that the skill no longer
@@ -152,7 +164,8 @@ void install_skill(const fs::path& vault, const SkillInstall& skill,
     fs::create_directories(path.parent_path(), ec);
     if (ec) throw Error(fs::filesystem_error("create_directories", path.parent_path(), ec).what());
     write_fatal(path, with_cli(skill.extra_files[i].text, edition),
-                fmt::format("Failed to write {} {}", skill.name, skill.extra_files[i].path));
+                fmt::format("Failed to write {} {}", skill.name, skill.extra_files[i].path),
+                extra_file_options(skill.extra_files[i].path));
   }
   prune_references(vault, dir, skill);
   vault_log()->info("Installed/refreshed {} skill at {}", skill.name, skill_md.string());
