@@ -102,6 +102,25 @@ TEST_F(Scaffold, FullRunProvisionsAgentsAndASecondRunChangesNothing) {
   EXPECT_EQ(snapshot(vault.path()), first);
 }
 
+TEST_F(Scaffold, EveryEditionProvisionsItsOwnFilesOnce) {
+  for (const auto& e : edition::all()) {
+    SCOPED_TRACE(e.id);
+    TempDir v;
+    ScaffoldContext c{&e, std::string(e.display_name), home.path(), home.path() / "logs",
+                      default_neighbour_services(e)};
+    ensure_vault_structure(v.path(), all_on(), false, c);
+    const auto claude = read_file(v.path() / "CLAUDE.md");
+    EXPECT_NE(claude.find(fmt::format(".claude/skills/{}/SKILL.md", e.id)), std::string::npos);
+    EXPECT_EQ(claude.find("{{"), std::string::npos);
+    EXPECT_NE(read_file(v.path() / ".claude/settings.json")
+                  .find(fmt::format("Bash({} tool:*)", e.engine_name)),
+              std::string::npos);
+    const auto first = snapshot(v.path());
+    ensure_vault_structure(v.path(), all_on(), false, c);
+    EXPECT_EQ(snapshot(v.path()), first);
+  }
+}
+
 TEST_F(Scaffold, DeletedThingsComeBackAndEditsStay) {
   run(all_on());
   fs::remove_all(vault.path() / "Notes/life/places");
