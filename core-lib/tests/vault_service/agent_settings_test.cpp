@@ -164,6 +164,26 @@ TEST_F(AgentSettings, UnusableSettingsFileIsLeftUntouched) {
   EXPECT_TRUE(fs::is_directory(settings_path()));
 }
 
+TEST_F(AgentSettings, LinkedSettingsStayLinked) {
+  // Inside the vault: the file it leads to is merged, the link stays.
+  write_file(vault.path() / "shared/settings.json", R"({"model": "opus"})");
+  fs::create_directories(vault.path() / ".claude");
+  fs::create_symlink(vault.path() / "shared/settings.json", settings_path());
+  merge_agent_settings(vault.path(), ctx());
+  EXPECT_TRUE(fs::is_symlink(settings_path()));
+  EXPECT_EQ(json::parse(read_file(vault.path() / "shared/settings.json"))["model"], "opus");
+  EXPECT_TRUE(settings()["permissions"]["allow"].size() > 0);
+
+  // Outside the vault: not ours to change.
+  TempDir outside;
+  write_file(outside.path() / "settings.json", "{}");
+  fs::remove(settings_path());
+  fs::create_symlink(outside.path() / "settings.json", settings_path());
+  merge_agent_settings(vault.path(), ctx());
+  EXPECT_EQ(read_file(outside.path() / "settings.json"), "{}");
+  EXPECT_TRUE(fs::is_symlink(settings_path()));
+}
+
 TEST_F(AgentSettings, FailuresNameTheStep) {
   write_file(vault.path() / ".claude", "a file where the folder belongs");
   try {

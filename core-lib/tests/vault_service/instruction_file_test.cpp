@@ -95,6 +95,28 @@ TEST_F(ClaudeMd, PersonsFileKeepsItsTextAndOnlyLinksAndSectionChange) {
             1u);
 }
 
+// CLAUDE.md is often a link to AGENTS.md: it stays a link, and the file it
+// leads to gets the change; one leading outside the vault is not ours.
+TEST_F(ClaudeMd, LinksStayLinks) {
+  write_file(vault.path() / "AGENTS.md", "# Agents\n\nSee .tallowin-reference.md\n");
+  fs::create_symlink("AGENTS.md", claude_md());
+  update_claude_md(vault.path(), "Tallowin", true, tallowin());
+  EXPECT_TRUE(fs::is_symlink(claude_md()));
+  const auto text = read_file(vault.path() / "AGENTS.md");
+  EXPECT_TRUE(has(text, "See .claude/skills/tallowin/SKILL.md\n"));
+  EXPECT_TRUE(has(text, decisions::cards::kSomeoneElsesMarker));
+
+  TempDir outside;
+  write_file(outside.path() / "CLAUDE.md", "# Shared .tallowin-reference.md\n");
+  fs::remove(claude_md());
+  fs::create_symlink(outside.path() / "CLAUDE.md", claude_md());
+  log::Capture capture;
+  update_claude_md(vault.path(), "Tallowin", true, tallowin());
+  EXPECT_EQ(read_file(outside.path() / "CLAUDE.md"), "# Shared .tallowin-reference.md\n");
+  EXPECT_TRUE(fs::is_symlink(claude_md()));
+  EXPECT_EQ(capture.find(spdlog::level::warn, "leads outside the vault").size(), 1u);
+}
+
 TEST_F(ClaudeMd, FileThatIsNotUtf8IsLeftAlone) {
   const std::string bytes = "# Notes\xff\xfe .tallowin-reference.md\n";
   write_file(claude_md(), bytes);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core-lib/src/services/vault_service/file_io.h"
+#include "core-lib/src/services/vault_service/vault_paths.h"
 #include "core/src/error.h"
 #include "core/src/files/atomic_write.h"
 
@@ -111,6 +112,11 @@ void remove_engine_mcp_entry(const std::filesystem::path& vault, const edition::
   const auto path = vault / ".mcp.json";
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+  const auto target = rewrite_target(vault, path);
+  if (!target) {
+    vault_log()->warn("{} leads outside the vault; leaving it as it is", path.string());
+    return;
+  }
   json mcp;
   auto text = read_text(path);
   if (text) mcp = json::parse(*text, nullptr, /*allow_exceptions=*/false);
@@ -128,7 +134,7 @@ void remove_engine_mcp_entry(const std::filesystem::path& vault, const edition::
         vault_log()->warn("{} is not readable JSON; leaving it as it is", path.string());
         return;
       }
-      with_context("Failed to write .mcp.json", [&] { files::write_file_atomic(path, *out); });
+      with_context("Failed to write .mcp.json", [&] { files::write_file_atomic(*target, *out); });
       vault_log()->info("Removed our {} entry from .mcp.json; kept the rest", edition.id);
       return;
     }
@@ -180,6 +186,11 @@ void merge_agent_settings(const std::filesystem::path& vault, const AgentSetting
   // A file the person or Claude Code wrote that we cannot read is theirs to
   // mend: replacing it would drop every permission and hook it holds.
   json settings = json::object();
+  const auto target = rewrite_target(vault, path);
+  if (!target) {
+    vault_log()->warn("{} leads outside the vault; leaving it as it is", path.string());
+    return;
+  }
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
     auto text = read_text(path);
     if (text) settings = json::parse(*text, nullptr, /*allow_exceptions=*/false);
@@ -203,7 +214,7 @@ void merge_agent_settings(const std::filesystem::path& vault, const AgentSetting
     return;
   }
   with_context("Failed to write .claude/settings.json",
-               [&] { files::write_file_atomic_if_changed(path, *out); });
+               [&] { files::write_file_atomic_if_changed(*target, *out); });
   vault_log()->info("Updated .claude/settings.json: `{} tool` allowed",
                     agent_command_name(ctx.edition->id, ctx.edition->engine_name, true));
 }

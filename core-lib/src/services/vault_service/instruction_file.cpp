@@ -8,6 +8,7 @@
 #include "core-lib/src/services/vault_service/file_io.h"
 #include "core-lib/src/services/vault_service/skills.h"
 #include "core-lib/src/services/vault_service/texts.h"
+#include "core-lib/src/services/vault_service/vault_paths.h"
 #include "core/src/error.h"
 #include "core/src/files/atomic_write.h"
 #include "core/src/text/utf8.h"
@@ -87,26 +88,33 @@ void update_claude_md(const fs::path& vault, std::string_view app_name, bool som
     vault_log()->info("Created new CLAUDE.md at root");
   }
 
-  auto text = read_utf8(path);
+  // A CLAUDE.md that is a link (to AGENTS.md, say) stays one: its target is
+  // rewritten, and only when it lies inside the vault.
+  const auto target = rewrite_target(vault, path);
+  if (!target) {
+    vault_log()->warn("{} leads outside the vault; leaving it as it is", path.string());
+    return;
+  }
+  auto text = read_utf8(*target);
   if (!text) return;
   const auto link = brand_skill_link(edition);
   std::string repointed = *text;
   for (const auto& name : legacy_reference_files()) repointed = replace_all(repointed, name, link);
   if (repointed != *text) {
     try {
-      files::write_file_atomic(path, repointed);
+      files::write_file_atomic(*target, repointed);
       vault_log()->info("Repointed CLAUDE.md's reference link to {} at {}", link, path.string());
     } catch (const std::exception& e) {
       vault_log()->warn("Could not repoint CLAUDE.md reference link: {}", describe(e));
     }
   }
 
-  text = read_utf8(path);
+  text = read_utf8(*target);
   if (!text) return;
   auto marked = decisions::cards::sync_someone_elses_section(*text, someone_elses);
   if (marked == *text) return;
   try {
-    files::write_file_atomic(path, marked);
+    files::write_file_atomic(*target, marked);
     vault_log()->info("CLAUDE.md: someone else's section {}", someone_elses ? "added" : "removed");
   } catch (const std::exception& e) {
     vault_log()->warn("Could not mark CLAUDE.md as someone else's: {}", describe(e));

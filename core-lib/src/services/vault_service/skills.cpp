@@ -30,19 +30,6 @@ std::string with_cli(std::string_view text, const edition::Edition& edition) {
   return replace_all(std::string(text), "{{APP_CLI}}", daemon_exe_stem(edition));
 }
 
-// Whether `path` (which may not exist yet) leads inside `root` once links
-// are followed: a skill folder that is a link to elsewhere must not be
-// written through.
-bool leads_inside(const fs::path& root, const fs::path& path) {
-  std::error_code ec;
-  auto r = fs::weakly_canonical(root, ec);
-  if (ec) return false;
-  auto p = fs::weakly_canonical(path, ec);
-  if (ec) return false;
-  auto [ri, pi] = std::mismatch(r.begin(), r.end(), p.begin(), p.end());
-  return ri == r.end();
-}
-
 void write_fatal(const fs::path& path, std::string_view text, const std::string& context,
                  const files::AtomicWriteOptions& options = {}) {
   with_context(context, [&] { files::write_file_atomic_if_changed(path, text, options); });

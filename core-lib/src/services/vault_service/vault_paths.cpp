@@ -2,9 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <system_error>
+
 #include "core/src/error.h"
 
 namespace tessaly::services::vault_service {
+
+bool leads_inside(const std::filesystem::path& root, const std::filesystem::path& path) {
+  std::error_code ec;
+  auto r = std::filesystem::weakly_canonical(root, ec);
+  if (ec) return false;
+  auto p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  return std::mismatch(r.begin(), r.end(), p.begin(), p.end()).first == r.end();
+}
+
+std::optional<std::filesystem::path> rewrite_target(const std::filesystem::path& root,
+                                                    const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+  auto target = std::filesystem::weakly_canonical(path, ec);
+  if (ec || !leads_inside(root, target)) return std::nullopt;
+  return target;
+}
 
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&

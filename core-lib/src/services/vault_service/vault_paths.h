@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace tessaly::services::vault_service {
@@ -14,6 +15,17 @@ namespace tessaly::services::vault_service {
 // empty, absolute, holds a backslash, a NUL, or an empty, "." or ".."
 // component. Pure: the disk is not consulted.
 std::filesystem::path vault_child(const std::filesystem::path& root, std::string_view rel);
+
+// Whether `path` (which need not exist) leads inside `root` once links are
+// followed.
+bool leads_inside(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Where a rewrite of the file at `path` goes so that a link stays a link
+// (CLAUDE.md is often a link to AGENTS.md): `path` itself when it is not a
+// link, the file it leads to when that lies inside `root`, none when it
+// leads outside the vault (such a file is not ours to change).
+std::optional<std::filesystem::path> rewrite_target(const std::filesystem::path& root,
+                                                    const std::filesystem::path& path);
 
 // Whether `name` is usable as one folder name (no separator, not "." or "..",
 // not empty, no NUL).
