@@ -77,7 +77,7 @@ std::string vault_cache_key(std::string_view text, bool windows) {
     replace_all(key, ':', '_');
   }
   // A folder named "" would be the "vaults" folder itself, shared by all.
-  if (key.empty()) key = "_";
+  if (key.empty()) key.push_back('_');
   return key;
 }
 

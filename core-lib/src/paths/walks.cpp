@@ -1,5 +1,6 @@
 #include "core-lib/src/paths/walks.h"
 
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,6 +68,11 @@ void walk(const fs::path& root, int root_depth, bool strict, Visit visit) {
     }
     const fs::path entry = top->path();
     const int depth = stack.back().depth + 1;
+    // The listing tells plain files from folders and links without a stat
+    // of each file; only folders and links are examined further.
+    std::error_code type_ec;
+    const bool plain_file =
+        !top->is_directory(type_ec) && !type_ec && !top->is_symlink(type_ec) && !type_ec;
     top.increment(ec);
     if (ec) {
       if (strict) fail(entry.parent_path(), ec);
@@ -75,7 +81,7 @@ void walk(const fs::path& root, int root_depth, bool strict, Visit visit) {
     }
     // An entry whose target cannot be examined (a dangling link) is simply
     // not a folder.
-    auto id = folder_id(entry);
+    auto id = plain_file ? std::nullopt : folder_id(entry);
     if (id && !visited.insert(*id).second) continue;  // a link back to a folder already seen
     if (!visit(entry, id.has_value(), depth) || !id) continue;
     fs::directory_iterator child(entry, ec);
@@ -113,6 +119,67 @@ void find_named_dirs(const fs::path& folder, std::string_view name, std::vector<
     }
     return d <= kMaxListedDepth;
   });
+}
+
+KindDirs kind_dirs(const fs::path& root) {
+  KindDirs out;
+  if (kMaxListedDepth < 0 || !folder_id(root)) return out;
+  // One walk for the three names. Each name keeps what a walk of its own
+  // would do: a folder it matched is not searched again for that name, and
+  // each folder is looked at once per name; a folder is entered while any
+  // name still searches it.
+  constexpr std::array<std::string_view, 3> kNames = {"photos", "voice", "media"};
+  std::array<std::vector<fs::path>*, 3> found = {&out.photos, &out.voice, &out.media};
+  std::array<std::set<FolderId>, 3> seen;
+  const auto root_id = folder_id(root);
+  for (auto& s : seen) s.insert(*root_id);
+  struct Level {
+    fs::directory_iterator it;
+    int depth;
+    unsigned searching;  // one bit per name
+  };
+  std::error_code ec;
+  std::vector<Level> stack;
+  fs::directory_iterator first(root, ec);
+  if (ec) return out;
+  stack.push_back({std::move(first), 0, 0b111});
+  while (!stack.empty()) {
+    auto& level = stack.back();
+    if (level.it == fs::directory_iterator()) {
+      stack.pop_back();
+      continue;
+    }
+    const fs::path entry = level.it->path();
+    const int depth = level.depth + 1;
+    unsigned searching = level.searching;
+    std::error_code type_ec;
+    const bool plain_file =
+        !level.it->is_directory(type_ec) && !type_ec && !level.it->is_symlink(type_ec) && !type_ec;
+    level.it.increment(ec);
+    if (ec) {
+      stack.pop_back();
+      continue;
+    }
+    if (plain_file) continue;
+    const auto id = folder_id(entry);
+    if (!id) continue;
+    for (std::size_t k = 0; k < kNames.size(); ++k) {
+      if ((searching & (1u << k)) && !seen[k].insert(*id).second) searching &= ~(1u << k);
+    }
+    const std::string leaf = entry.filename().string();
+    if (searching == 0 || leaf == "_unmapped") continue;
+    for (std::size_t k = 0; k < kNames.size(); ++k) {
+      if ((searching & (1u << k)) && leaf == kNames[k]) {
+        found[k]->push_back(entry);
+        searching &= ~(1u << k);
+      }
+    }
+    if (searching == 0 || depth > kMaxListedDepth) continue;
+    fs::directory_iterator child(entry, ec);
+    if (ec) continue;
+    stack.push_back({std::move(child), depth, searching});
+  }
+  return out;
 }
 
 std::vector<fs::path> media_dirs(const fs::path& root) {

@@ -26,6 +26,15 @@ std::vector<std::filesystem::path> list_files_recursive(const std::filesystem::p
 void find_named_dirs(const std::filesystem::path& folder, std::string_view name,
                      std::vector<std::filesystem::path>& found, int depth);
 
+// The folders photo_dirs, voice_dirs and media_dirs find, from one walk
+// of the tree.
+struct KindDirs {
+  std::vector<std::filesystem::path> photos;
+  std::vector<std::filesystem::path> voice;
+  std::vector<std::filesystem::path> media;
+};
+KindDirs kind_dirs(const std::filesystem::path& root);
+
 // find_named_dirs from depth 0 for "media", "photos" and "voice".
 std::vector<std::filesystem::path> media_dirs(const std::filesystem::path& root);
 std::vector<std::filesystem::path> photo_dirs(const std::filesystem::path& root);

@@ -87,5 +87,34 @@ TEST(KindFolders, LinkLoopsFindEachFolderOnce) {
   EXPECT_TRUE(fs::equivalent(found[0], r / "ann/local/pc/voice"));
 }
 
+// One walk for the three kinds finds exactly what the three walks find, in
+// the same order, also where kind folders nest, links lead back or reach a
+// kind folder a second way, and at the depth limit.
+TEST(KindFolders, OneWalkFindsWhatEachSearchFinds) {
+  testing::TempDir dir;
+  const fs::path r = dir / "Registry";
+  for (const char* d :
+       {"ann/cloud/icloud/photos/photos", "ann/local/pc/photos/media", "ann/local/pc/photos/voice",
+        "ann/local/pc/voice/photos", "ann/local/pc/media/media", "_unmapped/x/media",
+        "bob/a/b/c/d/media", "bob/a/b/c/d/e/media", "bob/a/b/c/voice/e/photos",
+        "carol/_unmapped/photos", "carol/photos/_unmapped/voice"})
+    fs::create_directories(r / d);
+  write_file(r / "ann/local/pc/photos/p.md", "x");
+  write_file(r / "dan/voice", "a file named like a kind folder");
+  fs::create_directory_symlink(r, r / "ann/loop");
+  fs::create_directory_symlink(r / "ann/local/pc", r / "ann/pc-again");
+  fs::create_directory_symlink(r / "ann/local/pc/voice", r / "bob/voice");
+
+  for (const fs::path& root : {r, r / "ann", r / "ann/local/pc/photos", dir / "missing"}) {
+    SCOPED_TRACE(root.string());
+    const KindDirs got = kind_dirs(root);
+    EXPECT_EQ(got.photos, photo_dirs(root));
+    EXPECT_EQ(got.voice, voice_dirs(root));
+    EXPECT_EQ(got.media, media_dirs(root));
+  }
+  EXPECT_FALSE(kind_dirs(r).media.empty());
+  EXPECT_FALSE(kind_dirs(r).voice.empty());
+}
+
 }  // namespace
 }  // namespace tessaly::paths

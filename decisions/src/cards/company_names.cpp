@@ -22,10 +22,19 @@ bool is_legal_form(std::string_view word) {
 }  // namespace
 
 std::vector<std::string> company_name_words(std::string_view name) {
-  std::string lower = text::unicode_lower(name);
   // "a/s" goes before punctuation does, or it would leave the word "a".
-  for (auto at = lower.find("a/s"); at != std::string::npos; at = lower.find("a/s", at + 1)) {
-    lower.replace(at, 3, " ");
+  // Copied into a new text rather than replaced in place: GCC 12 at -O2
+  // warns (-Wrestrict) on the inlined in-place replace.
+  const std::string folded = text::unicode_lower(name);
+  std::string lower;
+  lower.reserve(folded.size());
+  for (std::size_t at = 0; at < folded.size();) {
+    if (folded.compare(at, 3, "a/s") == 0) {
+      lower += ' ';
+      at += 3;
+    } else {
+      lower += folded[at++];
+    }
   }
   std::vector<std::string> words;
   std::string word;

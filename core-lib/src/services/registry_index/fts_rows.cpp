@@ -15,26 +15,46 @@ std::int64_t fts_rowid(std::string_view file_path) {
   return static_cast<std::int64_t>(h & 0x7fffffffffffffffull);
 }
 
+namespace {
+constexpr const char* kDeleteSql = "DELETE FROM registry_fts WHERE rowid = ?1 AND file_path = ?2";
+}  // namespace
+
 void delete_fts_row(SQLite::Database& db, std::string_view file_path) {
-  SQLite::Statement del(db, "DELETE FROM registry_fts WHERE rowid = ?1 AND file_path = ?2");
+  SQLite::Statement del(db, kDeleteSql);
   del.bind(1, fts_rowid(file_path));
   del.bind(2, std::string(file_path));
   del.exec();
 }
 
+FtsRowWriter::FtsRowWriter(SQLite::Database& db)
+    : delete_(db, kDeleteSql),
+      insert_(db,
+              "INSERT OR REPLACE INTO registry_fts (rowid, file_path, caption, "
+              "transcription, ocr_text) VALUES (?1, ?2, ?3, ?4, ?5)") {}
+
+void FtsRowWriter::replace(std::string_view file_path, std::string_view caption,
+                           std::string_view transcription, std::string_view ocr_text) {
+  const std::int64_t rowid = fts_rowid(file_path);
+  // tryReset: a failure of the last use stays on a statement until reset.
+  delete_.tryReset();
+  delete_.bind(1, rowid);
+  delete_.bind(2, std::string(file_path));
+  delete_.exec();
+  delete_.reset();
+  if (caption.empty() && transcription.empty() && ocr_text.empty()) return;
+  insert_.tryReset();
+  insert_.bind(1, rowid);
+  insert_.bind(2, std::string(file_path));
+  insert_.bind(3, std::string(caption));
+  insert_.bind(4, std::string(transcription));
+  insert_.bind(5, std::string(ocr_text));
+  insert_.exec();
+  insert_.reset();
+}
+
 void replace_fts_row(SQLite::Database& db, std::string_view file_path, std::string_view caption,
                      std::string_view transcription, std::string_view ocr_text) {
-  delete_fts_row(db, file_path);
-  if (caption.empty() && transcription.empty() && ocr_text.empty()) return;
-  SQLite::Statement insert(db,
-                           "INSERT OR REPLACE INTO registry_fts (rowid, file_path, caption, "
-                           "transcription, ocr_text) VALUES (?1, ?2, ?3, ?4, ?5)");
-  insert.bind(1, fts_rowid(file_path));
-  insert.bind(2, std::string(file_path));
-  insert.bind(3, std::string(caption));
-  insert.bind(4, std::string(transcription));
-  insert.bind(5, std::string(ocr_text));
-  insert.exec();
+  FtsRowWriter(db).replace(file_path, caption, transcription, ocr_text);
 }
 
 }  // namespace tessaly::services::registry_index

@@ -9,6 +9,8 @@
 // note's text in searches until the next full rebuild; nothing fails.
 #pragma once
 
+#include <SQLiteCpp/Statement.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +28,19 @@ std::int64_t fts_rowid(std::string_view file_path);
 // deletes it when all three are absent or empty.
 void replace_fts_row(SQLite::Database& db, std::string_view file_path, std::string_view caption,
                      std::string_view transcription, std::string_view ocr_text);
+
+// replace_fts_row with its two statements prepared once, for many rows on
+// one connection; lives no longer than the caller holds the connection.
+class FtsRowWriter {
+ public:
+  explicit FtsRowWriter(SQLite::Database& db);
+  void replace(std::string_view file_path, std::string_view caption, std::string_view transcription,
+               std::string_view ocr_text);
+
+ private:
+  SQLite::Statement delete_;
+  SQLite::Statement insert_;
+};
 
 // Deletes the full-text row of `file_path`; none there is no error.
 void delete_fts_row(SQLite::Database& db, std::string_view file_path);

@@ -352,15 +352,17 @@ std::uint64_t rebuild_full(Connection& conn, const fs::path& registry, const fs:
   st.exec("drop registry_items_new", "DROP TABLE IF EXISTS registry_items_new");
   st.exec("create registry_items_new", create_items_table_sql(ItemTable::ItemsNew));
 
+  // One walk of the tree finds all three kinds of folder.
   logger()->info("Collecting photo directories from {}", registry.string());
-  const auto photo_folders = paths::photo_dirs(registry);
+  const auto kinds = paths::kind_dirs(registry);
+  const auto& photo_folders = kinds.photos;
+  const auto& voice_folders = kinds.voice;
+  const auto& media_folders = kinds.media;
   logger()->info("Found {} photo directories", photo_folders.size());
   logger()->info("Collecting voice directories from {}", registry.string());
-  const auto voice_folders = paths::voice_dirs(registry);
   logger()->info("Found {} voice directories: {}", voice_folders.size(),
                  folder_list(voice_folders));
   logger()->info("Collecting media directories from {}", registry.string());
-  const auto media_folders = paths::media_dirs(registry);
   logger()->info("Found {} media directories: {}", media_folders.size(),
                  folder_list(media_folders));
 

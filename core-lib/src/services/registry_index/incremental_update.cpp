@@ -85,18 +85,16 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
 
   // The walk runs without the lock: other registry operations go on.
   report(progress, 10, "Scanning for new files...");
-  // Finding the folders, listing them and reading file times all run on the
-  // shared pool: on a large vault the walk costs more than re-indexing.
+  // Listing the folders and reading file times run on the shared pool: on
+  // a large vault the walk costs more than re-indexing.
   auto& pool = runtime::shared_parallel_pool();
+  // One walk finds the photo, voice and media folders (in that order).
   std::vector<fs::path> folders;
   {
-    std::vector<std::vector<fs::path>> kinds(3);
-    pool.for_each_index(3, [&](std::size_t k) {
-      kinds[k] = k == 0   ? paths::photo_dirs(registry)
-                 : k == 1 ? paths::voice_dirs(registry)
-                          : paths::media_dirs(registry);
-    });
-    for (auto& kind : kinds) folders.insert(folders.end(), kind.begin(), kind.end());
+    auto kinds = paths::kind_dirs(registry);
+    for (auto* kind : {&kinds.photos, &kinds.voice, &kinds.media}) {
+      folders.insert(folders.end(), kind->begin(), kind->end());
+    }
   }
   auto listings = pool.map(folders, [](const fs::path& folder) {
     std::error_code ec;
@@ -154,6 +152,7 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
     // of a thousand times. Each note's writes sit in a savepoint of their
     // own, so a note that fails half-way leaves nothing of its attempt.
     SQLite::Transaction txn(conn.db);
+    RowWriter writer(conn.db, ItemTable::Items);  // statements prepared once for the batch
     for (std::size_t i = 1; i <= total; ++i) {
       const fs::path& file = changed[i - 1];
       try {
@@ -161,7 +160,7 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
         if (!note.row) throw Error(note.error);
         conn.db.exec("SAVEPOINT note");
         try {
-          upsert_row(conn.db, *note.row, ItemTable::Items);
+          writer.write(*note.row);
         } catch (...) {
           conn.db.exec("ROLLBACK TO note");
           conn.db.exec("RELEASE note");

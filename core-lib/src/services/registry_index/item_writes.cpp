@@ -38,7 +38,9 @@ void delete_path(SQLite::Database& db, const std::string& sql, const std::string
 
 }  // namespace
 
-void apply_photo_facts(SQLite::Database& db, const std::optional<std::string>& file_path) {
+namespace {
+
+std::string photo_facts_sql(bool one_row) {
   std::string sql =
       "UPDATE registry_items SET "
       "utc_offset = f.utc_offset, time_zone = f.time_zone, live_photo = f.live_photo, "
@@ -48,22 +50,45 @@ void apply_photo_facts(SQLite::Database& db, const std::optional<std::string>& f
       "latitude = CASE WHEN f.no_location = 1 THEN NULL ELSE registry_items.latitude END, "
       "longitude = CASE WHEN f.no_location = 1 THEN NULL ELSE registry_items.longitude END "
       "FROM photo_facts f WHERE f.photo_uuid = registry_items.photo_uuid";
-  if (file_path) sql += " AND registry_items.file_path = ?1";
-  SQLite::Statement q(db, sql);
+  if (one_row) sql += " AND registry_items.file_path = ?1";
+  return sql;
+}
+
+}  // namespace
+
+void apply_photo_facts(SQLite::Database& db, const std::optional<std::string>& file_path) {
+  SQLite::Statement q(db, photo_facts_sql(file_path.has_value()));
   if (file_path) q.bind(1, *file_path);
   q.exec();
 }
 
-void upsert_row(SQLite::Database& db, const RegistryRow& row, ItemTable table) {
+RowWriter::RowWriter(SQLite::Database& db, ItemTable table)
+    : table_(table), insert_(db, insert_row_sql(table, /*or_replace=*/true)), fts_(db) {
+  if (table == ItemTable::Items) facts_.emplace(db, photo_facts_sql(true));
+}
+
+void RowWriter::write(const RegistryRow& row) {
   // The whole row is replaced: a column the note does not give (time_zone,
   // the time-entry columns) goes back to NULL until the photo facts or a
   // rebuild fill it again, and indexed_at takes the time of this write.
-  SQLite::Statement insert(db, insert_row_sql(table, /*or_replace=*/true));
-  insert_registry_row(insert, row);
-  if (table == ItemTable::Items) apply_photo_facts(db, row.file_path);
+  try {
+    insert_registry_row(insert_, row);
+  } catch (...) {
+    insert_.tryReset();
+    throw;
+  }
+  if (facts_) {
+    facts_->tryReset();
+    facts_->bind(1, row.file_path);
+    facts_->exec();
+    facts_->reset();
+  }
+  fts_.replace(row.file_path, row.caption.value_or(""), row.transcription.value_or(""),
+               row.ocr_text.value_or(""));
+}
 
-  replace_fts_row(db, row.file_path, row.caption.value_or(""), row.transcription.value_or(""),
-                  row.ocr_text.value_or(""));
+void upsert_row(SQLite::Database& db, const RegistryRow& row, ItemTable table) {
+  RowWriter(db, table).write(row);
 }
 
 void upsert_fts(SQLite::Database& db, const fs::path& note_path, ItemTable table) {

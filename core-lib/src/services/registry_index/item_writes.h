@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/registry_index.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/models/timeline/timeline_data.h"
@@ -36,6 +37,21 @@ void upsert_fts(SQLite::Database& db, const std::filesystem::path& note_path, It
 
 // The same for a row already built.
 void upsert_row(SQLite::Database& db, const RegistryRow& row, ItemTable table);
+
+// upsert_row with its statements prepared once, for writing many rows on
+// one connection (the incremental update); lives no longer than the caller
+// holds the connection.
+class RowWriter {
+ public:
+  RowWriter(SQLite::Database& db, ItemTable table);
+  void write(const RegistryRow& row);
+
+ private:
+  ItemTable table_;
+  SQLite::Statement insert_;
+  std::optional<SQLite::Statement> facts_;  // for ItemTable::Items
+  FtsRowWriter fts_;
+};
 
 // One UPDATE of registry_items from photo_facts joined on photo_uuid:
 // utc_offset, time_zone, live_photo, origin, origin_app and received copied;
