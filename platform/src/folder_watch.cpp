@@ -44,8 +44,6 @@ void FolderWatch::watch(const fs::path& root) {
   const int wd = ::inotify_add_watch(inotify_.get(), root.c_str(), kChanges | IN_ONLYDIR);
   if (wd < 0) throw_errno("cannot watch " + quoted(root));
   folders_[wd] = root;
-  root_ = root;
-  root_wd_ = wd;
   FolderEvents ignored;
   std::error_code ec;
   for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -106,9 +104,6 @@ void FolderWatch::read_events(FolderEvents& out) {
         out.overflow = true;
         continue;
       }
-      if (ev->wd == root_wd_ && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
-        root_lost_ = true;
-      }
       auto folder = folders_.find(ev->wd);
       if (folder == folders_.end()) continue;
       if (ev->mask & IN_IGNORED) {
@@ -137,11 +132,6 @@ FolderEvents FolderWatch::wait(std::optional<std::chrono::milliseconds> timeout)
   }
   while (!stopped_.load()) {
     read_events(out);
-    if (root_lost_) {
-      // Whatever arrived is moot: the reader has to look at the whole tree.
-      throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                              "the watched folder " + quoted(root_) + " was removed or moved");
-    }
     if (!out.empty()) return out;
     int wait_ms = -1;
     if (deadline) {

@@ -49,9 +49,7 @@ class FolderWatch {
   void watch(const std::filesystem::path& root);
 
   // Blocks until changes arrive, `timeout` passes (none: no limit) or stop()
-  // is called; returns what arrived (empty on a timeout or a stop). Throws
-  // std::system_error once the root itself was removed or moved away: its
-  // watch is gone then, so no later change would ever be reported.
+  // is called; returns what arrived (empty on a timeout or a stop).
   FolderEvents wait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
   // Wakes a waiting wait(); every later wait returns at once, empty. Any thread.
@@ -67,9 +65,6 @@ class FolderWatch {
   UniqueFd wake_;  // an eventfd that stop() makes readable
   std::atomic<bool> stopped_{false};
   bool pending_overflow_ = false;  // a subfolder could not be watched
-  std::filesystem::path root_;
-  int root_wd_ = -1;
-  bool root_lost_ = false;  // the root was removed or moved: nothing more arrives
   // Touched by the waiting thread only.
   std::unordered_map<int, std::filesystem::path> folders_;  // watch descriptor -> folder
 };

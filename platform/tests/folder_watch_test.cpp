@@ -83,33 +83,6 @@ TEST(FolderWatch, RefusesARootThatIsNoFolder) {
   EXPECT_THROW(w.watch(dir / "file"), std::system_error);
 }
 
-// A root that is removed or moved away loses its watch: waiting on would
-// report nothing ever again, so the watcher says so instead.
-TEST(FolderWatch, ARootThatGoesAwayEndsTheWatch) {
-  const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
-      {"removed", [](const fs::path& root) { fs::remove_all(root); }},
-      {"moved", [](const fs::path& root) { fs::rename(root, root.parent_path() / "elsewhere"); }},
-  };
-  for (const auto& [name, go_away] : cases) {
-    SCOPED_TRACE(name);
-    TempDir dir;
-    fs::create_directories(dir / "vault/sub");
-    FolderWatch w;
-    w.watch(dir / "vault");
-    go_away(dir / "vault");
-    bool ended = false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ended && std::chrono::steady_clock::now() < limit) {
-      try {
-        w.wait(milliseconds(500));
-      } catch (const std::system_error&) {
-        ended = true;
-      }
-    }
-    EXPECT_TRUE(ended);
-  }
-}
-
 TEST(FolderWatch, StopWakesAWaitingThread) {
   TempDir dir;
   FolderWatch w;
