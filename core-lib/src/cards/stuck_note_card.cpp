@@ -146,8 +146,9 @@ std::optional<std::string> raise_stuck_note_card(const StuckNoteContext& context
   if (auto t = serial::parse_rfc3339(note->queued_at)) {
     queued_at = context.local_time ? context.local_time(*t) : computer_local_time(*t);
   }
-  const std::optional<std::string> about_name =
-      studio && note->about ? std::optional(map_name.value_or(*note->about)) : std::nullopt;
+  // Only a map's own name says which map a studio note is about; a bare
+  // slug is not shown in its place.
+  const std::optional<std::string> about_name = studio ? map_name : std::nullopt;
   const std::string text =
       dc::stuck_note_text(target, about_name, dc::stuck_note_words(note->note, note->about),
                           queued_at, note->attempts, note->last_error.value_or(""), context.locale);

@@ -145,6 +145,8 @@ TEST_F(StuckNoteCard, StudioNotesAndMapNames) {
   }
   EXPECT_NE(card("20261216-a-note-to-growth-studio-could").find("(about Web Shop)"),
             std::string::npos);
+  // A map without a name of its own is not named by its slug either.
+  EXPECT_EQ(card("20261216-a-note-to-gone-could-not").find("(about"), std::string::npos);
   EXPECT_EQ(map_display_name(context_.vault, "web-shop"), "Web Shop");
   EXPECT_FALSE(map_display_name(context_.vault, "../web-shop"));
   EXPECT_FALSE(map_display_name(context_.vault, "missing"));

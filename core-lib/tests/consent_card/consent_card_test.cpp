@@ -185,6 +185,27 @@ TEST_F(ConsentCard, AcceptanceIsRecordedOnce) {
   EXPECT_NE(retired.find("\nconsent_recorded: \"2026-12-16T10:10:00Z\"\n"), std::string::npos);
 }
 
+// Raising "unless accepted" and retiring both hang on the acceptance record;
+// the provider named follows the configured agent engine.
+TEST_F(ConsentCard, AcceptanceRecordDecidesRaisingAndRetiring) {
+  raise_consent_card_unless_accepted(vault_, &config_);
+  EXPECT_EQ(read_file(card()), card_text("2026-12-16T10:00:00Z", false));
+  retire_consent_card(vault_, &config_);  // nothing recorded: the card stays open
+  EXPECT_EQ(read_file(card()), card_text("2026-12-16T10:00:00Z", false));
+
+  stdfs::remove(card());
+  write_file(record(), "{\"acceptedAt\": \"2026-12-01T09:00:00Z\", \"wording\": 4}");
+  ASSERT_TRUE(read_browser_handover(vault_));
+  raise_consent_card_unless_accepted(vault_, &config_);
+  EXPECT_FALSE(stdfs::exists(card()));
+
+  config_.agent_harness = models::config::AgentHarnessKind::Codex;
+  raise_consent_card(vault_, &config_, false);
+  const std::string codex = read_file(card());
+  EXPECT_NE(codex.find("your AI provider, OpenAI ("), std::string::npos) << codex;
+  EXPECT_EQ(codex.find("Anthropic"), std::string::npos) << codex;
+}
+
 TEST_F(ConsentCard, RecordThatCannotBeWrittenLeavesTheCard) {
   raise_consent_card(vault_, &config_, false);
   answer("answered", "I accept — run");
