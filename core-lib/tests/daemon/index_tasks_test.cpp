@@ -1,5 +1,6 @@
 #include "core-lib/src/daemon/index_tasks.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -132,6 +133,68 @@ TEST_F(IndexTasks, ALaterStartCatchesUpAndTidiesWhatACrashLeft) {
                                  "  Scanning for new files...", "  Index is up to date",
                                  "Index is up to date", "Scrubbed 2 orphan processing entries"}));
   EXPECT_NE(second->registry().read().index(), nullptr);
+}
+
+// The start-up build rebuilds an index that is flagged, has another stored
+// version or has no rows; only a current index with rows is caught up.
+TEST_F(IndexTasks, AStartRebuildsUnlessTheIndexIsCurrentAndHasRows) {
+  struct Case {
+    std::optional<std::string> version;
+    bool rows;
+    const char* decision;
+  } cases[] = {
+      {"20", true, "Running incremental update..."},  {"20", false, "Building full index..."},
+      {"19", true, "Building full index..."},         {"020", true, "Building full index..."},
+      {std::nullopt, true, "Building full index..."},
+  };
+  photo("p1");
+  for (const auto& c : cases) {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_path().string() + suffix);
+    {
+      auto index = ri::open_index_at(registry(), db_path());
+      auto locked = index->lock();
+      locked.db().exec("DELETE FROM index_metadata");
+      if (c.version) {
+        SQLite::Statement put(
+            locked.db(), "INSERT INTO index_metadata (key, value) VALUES ('schema_version', ?1)");
+        put.bind(1, *c.version);
+        put.exec();
+      }
+      if (c.rows) {
+        locked.db().exec(
+            "INSERT INTO registry_items (file_path, item_type) VALUES ('/gone.md', 'photo')");
+      }
+    }
+    console.str("");
+    auto fresh = std::make_shared<DaemonState>();
+    run(rt, init_registry_index(rt, fresh, startup()));
+    const auto lines = console_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.decision) << c.version.value_or("(none)") << (c.rows ? " rows" : "");
+    if (std::string(c.decision) == "Running incremental update...") {
+      EXPECT_EQ(lines.back(), "Updated 1 items") << "the photo note was not indexed yet";
+    }
+  }
+}
+
+TEST_F(IndexTasks, AStartPrunesQuestionRowsWhoseCardIsGone) {
+  photo("p1");  // so the second start catches up instead of rebuilding
+  run(rt, init_registry_index(rt, state, startup()));
+  const fs::path questions = registry() / "me/questions";
+  fs::create_directories(questions);
+  {
+    auto index = state->registry().read().index();
+    auto locked = index->lock();
+    SQLite::Statement put(locked.db(),
+                          "INSERT INTO entities (file_path, entity_type, name, slug, identity_id) "
+                          "VALUES (?1, 'question', 'Q', 'q', 'me')");
+    put.bind(1, (questions / "gone.md").string());
+    put.exec();
+  }
+  console.str("");
+  auto second = std::make_shared<DaemonState>();
+  run(rt, init_registry_index(rt, second, startup()));
+  EXPECT_EQ(console_lines().back(), "Pruned 1 orphaned question entries");
 }
 
 TEST_F(IndexTasks, AFailedOpenOrRebuildLeavesTheSlotEmptyAndTheStageCleared) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/upkeep.h"
 #include "vault_fixture.h"
 
 namespace tessaly::services::registry_index {
@@ -153,6 +154,23 @@ TEST(EntityPass, RemovesTheRowsOfNotesThatAreGoneAndKeepsNotesThatNoLongerRead) 
   EXPECT_FALSE(row_of(locked.db(), gone.string())) << "the deleted note's row stayed";
   ASSERT_TRUE(row_of(locked.db(), broken.string())) << "a note being edited lost its row";
   EXPECT_EQ(row_of(locked.db(), broken.string())->name, "B");
+}
+
+// Rows hold paths as UTF-8 text, a name that is not UTF-8 with the
+// replacement character; that text names no file, yet the note is there.
+TEST(EntityPass, ANoteWhoseNameIsNotUtf8KeepsItsRowThroughThePassAndThePrune) {
+  Vault vault;
+  vault.note("anna/questions/caf\xe9.md",
+             "entity_type: question\nslug: cafe\nname: C\nquestion: Which one?\n");
+  auto index = vault.open();
+  {
+    auto locked = index->lock();
+    ASSERT_EQ(rebuild_entities(locked.db(), vault.registry), 1);
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM entities"), 1) << "pruned by the pass";
+  }
+  EXPECT_EQ(prune_orphaned_questions(*index), 0u);
+  auto locked = index->lock();
+  EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM entities"), 1);
 }
 
 TEST(EntityPass, ARegistryThatCannotBeListedRemovesNothing) {

@@ -48,6 +48,17 @@ TEST(IncrementalUpdate, IndexesNewNotesOnceAndThenFindsNothingToDo) {
                                {10, "Scanning for new files..."}, {100, "Index is up to date"}}));
 }
 
+// A file name that is not valid UTF-8 is stored with the replacement
+// character; the walk's key is written the same way, so the note is found
+// indexed and not parsed again on every run.
+TEST(IncrementalUpdate, ANoteWhoseNameIsNotUtf8IsIndexedOnce) {
+  Vault vault;
+  vault.note("me/photos/caf\xe9.md", "status: done\ncaption: latin-1 name\n");
+  auto index = vault.open();
+  ASSERT_EQ(update(vault, *index), 1u);
+  EXPECT_EQ(update(vault, *index), 0u);
+}
+
 TEST(IncrementalUpdate, ReindexesNotesWhoseTimeDiffersInEitherDirectionAndKeepsDeletedRows) {
   Vault vault;
   const auto newer = vault.photo("newer", "old text");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-lib/src/services/registry_index/entity_rows.h"
+#include "core-lib/src/services/registry_index/file_times.h"
 #include "core/src/log.h"
 
 namespace tessaly::services::registry_index {
@@ -45,7 +46,9 @@ void prune_missing(SQLite::Database& db) {
     std::string path = paths.getColumn(0).getString();
     std::error_code ec;
     const auto st = fs::symlink_status(path, ec);
-    if (st.type() == fs::file_type::not_found) gone.push_back(std::move(path));
+    if (st.type() == fs::file_type::not_found && !names_entry_lossily(path)) {
+      gone.push_back(std::move(path));
+    }
   }
   if (gone.empty()) return;
   SQLite::Statement del(db, "DELETE FROM entities WHERE file_path = ?1");

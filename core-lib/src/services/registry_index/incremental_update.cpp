@@ -16,6 +16,7 @@
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
+#include "core/src/text/utf8.h"
 
 namespace tessaly::services::registry_index {
 namespace {
@@ -113,7 +114,8 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
   listings = {};
   const auto is_changed = pool.map(files, [&indexed](const fs::path& file) {
     const std::int64_t mtime = file_mtime_seconds(file).value_or(0);
-    auto it = indexed.find(file.string());
+    // Keyed as the rows are: a name that is not UTF-8 is stored lossily.
+    auto it = indexed.find(text::lossy_utf8(file.string()));
     return it == indexed.end() || it->second != mtime;
   });
   std::vector<fs::path> changed;

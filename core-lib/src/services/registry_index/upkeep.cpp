@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core-lib/src/services/registry_index/elapsed.h"
+#include "core-lib/src/services/registry_index/file_times.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
 #include "core/src/clock.h"
 #include "core/src/log.h"
@@ -59,7 +60,7 @@ std::uint64_t prune_orphaned_questions(RegistryIndex& index) {
     // A missing folder may be a sync still in progress; only a file gone
     // from a folder that is there is an orphan.
     if (!p.has_parent_path() || !fs::is_directory(p.parent_path(), ec)) continue;
-    if (!fs::exists(p, ec)) orphans.push_back(std::move(path));
+    if (!fs::exists(p, ec) && !names_entry_lossily(path)) orphans.push_back(std::move(path));
   }
   SQLite::Statement del(db, "DELETE FROM entities WHERE file_path = ?1");
   for (const auto& path : orphans) {
