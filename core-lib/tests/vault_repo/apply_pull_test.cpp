@@ -161,5 +161,32 @@ TEST(ApplyPull, GitLfsFilesInTheWayAreNeverCleared) {
   EXPECT_EQ(macs.read_here("Notes/big.bin"), "mine\n");
 }
 
+TEST(ApplyPull, GivesUpWhenStillBlockedAfterTwoClearings) {
+  TwoMacs macs;
+  macs.commit_there(kJournal, "their day\n");
+  macs.fetch_here();
+  macs.write_here(kJournal, "my own words\n");
+  // git itself, except that every read-tree finds the note in the way.
+  const fs::path program = macs.here().parent_path() / "git-always-in-the-way";
+  const fs::path runs = macs.here().parent_path() / "read-tree-runs";
+  testing::write_script(program, "if [ \"$3\" = read-tree ]; then echo run >> '" + runs.string() +
+                                     "'; echo \"error: Entry 'Notes/journal.md' not uptodate. "
+                                     "Cannot merge.\" >&2; exit 128; fi\nexec git \"$@\"");
+  log::Capture logs;
+  try {
+    apply_pull(macs.open_here(program.string()));
+    FAIL() << "pulled";
+  } catch (const UpdateBlocked& e) {
+    EXPECT_EQ(e.paths(), std::vector<fs::path>{kJournal});
+  }
+  // The first try, then one after each of the two clearings.
+  EXPECT_EQ(tessaly::testing::read_file(runs), "run\nrun\nrun\n");
+  EXPECT_EQ(logs.find(spdlog::level::info, "cleared").size(), 2u);
+  // The note was saved once; the second clearing found nothing new to save.
+  EXPECT_EQ(last_subject(macs.here(), "HEAD"), "vault-sync: 1 file(s) written during a pull\n");
+  EXPECT_EQ(last_subject(macs.here(), "HEAD^"), "start\n");
+  EXPECT_EQ(macs.read_here(kJournal), "my own words\n");
+}
+
 }  // namespace
 }  // namespace tessaly::services::vault_repo

@@ -149,8 +149,8 @@ TEST_P(MoveBranch, FailedReferenceUpdatePutsTheFilesBack) {
     tessaly::testing::write_file(macs.here() / ".git/refs/heads/main.lock", "");
   }
   try {
-    move_branch(open_vault_repo(macs.here(), program), kMain, old_id, macs.remote_head(),
-                kFastForward);
+    move_branch(open_vault_repo(macs.here(), program, testing::search_path()), kMain, old_id,
+                macs.remote_head(), kFastForward);
     FAIL() << "moved";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "the branch could not be moved; the files were put back");

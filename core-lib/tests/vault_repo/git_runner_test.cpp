@@ -18,8 +18,8 @@ using testing::write_script;
 struct StandIn {
   RepoFixture fx;
   VaultRepo repo;
-  explicit StandIn(const std::string& body)
-      : repo(open_vault_repo(fx.vault(), (fx.root() / "fake-git").string())) {
+  explicit StandIn(const std::string& body, std::string path = testing::search_path())
+      : repo(open_vault_repo(fx.vault(), (fx.root() / "fake-git").string(), std::move(path))) {
     write_script(fx.root() / "fake-git", body);
   }
 };
@@ -55,7 +55,7 @@ TEST(RunGit, WithoutGitNothingStarts) {
 
 TEST(RunGit, RealGitRunsInsideTheVault) {
   RepoFixture fx;
-  VaultRepo repo = open_vault_repo(fx.vault(), "git");
+  VaultRepo repo = open_vault_repo(fx.vault(), "git", testing::search_path());
   EXPECT_EQ(run_git(repo, {"rev-parse", "--is-inside-work-tree"}), "true\n");
   EXPECT_EQ(run_git(repo, {"symbolic-ref", "HEAD"}), "refs/heads/main\n");
 }
@@ -103,6 +103,17 @@ TEST(RunGit, ChildEnvironmentIsFixed) {
   tessaly::testing::ScopedEnv lfs("GIT_LFS_SKIP_PUSH_LOCK_VERIFY", std::nullopt);
   StandIn s("printf '%s %s' \"$GIT_TERMINAL_PROMPT\" \"$GIT_LFS_SKIP_PUSH_LOCK_VERIFY\"");
   EXPECT_EQ(run_git(s.repo, {"push"}), "0 1");
+}
+
+// git and the helpers it runs (git-lfs, credential programs, ssh) are found
+// along the PATH the engine was started with, even an empty one, and not
+// along whatever the process environment holds when git runs.
+TEST(RunGit, ChildSearchesTheEnginesPath) {
+  for (std::string start : {"/opt/tools:/usr/bin:/bin", ""}) {
+    StandIn s("printf '[%s]' \"${PATH-unset}\"", start);
+    tessaly::testing::ScopedEnv path("PATH", "/changed/since/start");
+    EXPECT_EQ(run_git(s.repo, {"fetch"}), "[" + start + "]");
+  }
 }
 
 TEST(RunGit, ProgramThatCannotStart) {

@@ -88,6 +88,16 @@ std::vector<Case> cases() {
          "a file the app regenerates — this Mac's copy kept; the next pass writes it again"}},
        {{kIndex, "index here\n"}, {"Sync conflicts/" + std::string(kIndex), ""}},
        {kIndex}},
+      {"a file the app regenerates that the field rules settle",
+       [](TwoMacs& m) {
+         share(m, kIndex, "---\nstatus: pending\n---\nbody\n");
+         m.commit_here(kIndex, "---\nstatus: failed\n---\nbody\n");
+       },
+       [](TwoMacs& m) { m.commit_there(kIndex, "---\nstatus: done\n---\nbody\n"); },
+       {{kIndex, A::resolved_by_rule,
+         "a file the app regenerates, merged by rule: status: status rank: theirs"}},
+       {{kIndex, "---\nstatus: done\n---\nbody\n"}},
+       {kIndex}},
       {"a status field both Macs changed",
        [](TwoMacs& m) {
          share(m, kNote, "---\nstatus: pending\n---\nbody\n");

@@ -4,6 +4,7 @@
 
 #include "core/src/error.h"
 #include "platform/src/child_process.h"
+#include "platform/src/environment.h"
 
 namespace tessaly::services::vault_repo::testing {
 
@@ -50,6 +51,10 @@ std::string error_of(const std::function<void()>& f) {
 
 void put(const fs::path& dir, const std::string& rel, const std::string& content) {
   tessaly::testing::write_file(dir / rel, content);
+}
+
+std::string search_path() {
+  return platform::read_process_environment().get("PATH").value_or("");
 }
 
 void write_script(const fs::path& path, const std::string& body) {

@@ -25,6 +25,10 @@ std::string error_of(const std::function<void()>& f);
 // Writes `content` to `dir/rel`, creating folders.
 void put(const std::filesystem::path& dir, const std::string& rel, const std::string& content);
 
+// This test process's PATH (empty when unset), which handles that run git
+// are given as the engine gives them its own.
+std::string search_path();
+
 // Writes an executable shell script standing in for git at `path`.
 void write_script(const std::filesystem::path& path, const std::string& body);
 

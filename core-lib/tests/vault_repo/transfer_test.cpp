@@ -23,7 +23,8 @@ class Transfer : public ::testing::TestWithParam<bool> {
  protected:
   VaultRepo open() {
     return open_vault_repo(fx.vault(),
-                           GetParam() ? std::optional<std::string>("git") : std::nullopt);
+                           GetParam() ? std::optional<std::string>("git") : std::nullopt,
+                           testing::search_path());
   }
   // The vault pushes a first commit, then another clone pushes a second;
   // gives the second.

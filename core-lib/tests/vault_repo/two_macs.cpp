@@ -56,7 +56,7 @@ std::filesystem::path TwoMacs::new_mac() const {
 }
 
 VaultRepo TwoMacs::open_here(std::optional<std::string> git) const {
-  return open_vault_repo(here_, std::move(git));
+  return open_vault_repo(here_, std::move(git), search_path());
 }
 
 }  // namespace tessaly::services::vault_repo::testing

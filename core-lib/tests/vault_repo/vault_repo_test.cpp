@@ -25,7 +25,7 @@ TEST(OpenVaultRepo, MakesARepositoryOnceThenOpensIt) {
     EXPECT_TRUE(repo.is_unreadable("Notes/a.md"));
   }
   tessaly::testing::write_file(vault / ".git/marker", "kept");
-  VaultRepo again = open_vault_repo(vault, "git");
+  VaultRepo again = open_vault_repo(vault, "git", testing::search_path());
   EXPECT_EQ(again.git(), "git");
   EXPECT_TRUE(fs::exists(vault / ".git/marker"));  // opened, not made anew
   EXPECT_TRUE(again.unreadable_paths().empty());   // a new handle starts empty

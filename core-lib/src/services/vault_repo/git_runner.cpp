@@ -30,10 +30,14 @@ std::string run_git(const VaultRepo& repo, const std::vector<std::string>& args,
   spec.program = *repo.git();
   spec.args = {"-C", repo.vault().string()};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
-  // The child inherits the engine's environment, PATH included; these two
-  // keep git from waiting for a password on a terminal nobody watches and
-  // Git LFS from checking its locks before a push.
-  spec.set_env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GIT_LFS_SKIP_PUSH_LOCK_VERIFY", "1"}};
+  // The child inherits the engine's environment with PATH set to the one the
+  // engine started with (the helpers git runs, such as git-lfs and the
+  // credential programs, are found along it); the other two keep git from
+  // waiting for a password on a terminal nobody watches and Git LFS from
+  // checking its locks before a push.
+  spec.set_env = {{"PATH", repo.search_path()},
+                  {"GIT_TERMINAL_PROMPT", "0"},
+                  {"GIT_LFS_SKIP_PUSH_LOCK_VERIFY", "1"}};
   spec.time_limit = time_limit;
   spec.now = [] { return clock().steady_now(); };
 

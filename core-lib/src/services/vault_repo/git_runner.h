@@ -15,11 +15,11 @@ namespace tessaly::services::vault_repo {
 // How long one run of git may take before it is stopped.
 inline constexpr std::chrono::seconds kGitTimeLimit{300};
 
-// Runs the handle's git program as `git -C <vault> <args...>` with
-// GIT_TERMINAL_PROMPT=0 and GIT_LFS_SKIP_PUSH_LOCK_VERIFY=1 set on top of the
-// engine's environment and the null device as input, and gives what it wrote
-// to its standard output (empty when that is not valid UTF-8). Blocks until
-// git ends or is stopped; the time limit runs on the process clock.
+// Runs the handle's git program as `git -C <vault> <args...>` with PATH set
+// to the handle's search path, GIT_TERMINAL_PROMPT=0 and
+// GIT_LFS_SKIP_PUSH_LOCK_VERIFY=1 set on top of the engine's environment and the null device as
+// input, and gives what it wrote to its standard output (empty when that is not valid UTF-8).
+// Blocks until git ends or is stopped; the time limit runs on the process clock.
 //
 // Arguments are passed as words, never through a shell. Callers put paths
 // after "--" and check revisions and references they did not make

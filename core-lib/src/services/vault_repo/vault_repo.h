@@ -15,12 +15,14 @@
 #include <string_view>
 
 #include "core-lib/src/services/vault_repo/libgit.h"
+#include "core/src/environment.h"
 
 namespace tessaly::services::vault_repo {
 
 class VaultRepo {
  public:
-  VaultRepo(std::filesystem::path vault, std::optional<std::string> git, RepoPtr repo);
+  VaultRepo(std::filesystem::path vault, std::optional<std::string> git, std::string search_path,
+            RepoPtr repo);
   VaultRepo(VaultRepo&&) noexcept;
   VaultRepo& operator=(VaultRepo&&) noexcept;
   ~VaultRepo();
@@ -30,6 +32,8 @@ class VaultRepo {
   // The git program to run for this vault ("git"), or none when this
   // computer has no working git (see git_command()).
   const std::optional<std::string>& git() const { return git_; }
+  // The PATH that git runs with: the engine's own, empty when it has none.
+  const std::string& search_path() const { return search_path_; }
   // The opened libgit2 repository; owned by the handle.
   git_repository* repo() const { return repo_.get(); }
 
@@ -43,6 +47,7 @@ class VaultRepo {
   struct Unreadable;
   std::filesystem::path vault_;
   std::optional<std::string> git_;
+  std::string search_path_;
   RepoPtr repo_;
   std::unique_ptr<Unreadable> unreadable_;
 };
@@ -50,13 +55,16 @@ class VaultRepo {
 // Opens the repository whose working folder is `vault` (no search in parent
 // folders, so a vault inside another repository gets its own); when that
 // fails for any reason, makes `vault` (and missing parents) a new
-// repository. The handle's git program is this process's git_command().
+// repository. The handle's git program is this process's git_command(), and
+// git runs with the PATH of `env`.
 // Throws Error "cannot init a repository at <vault>" over libgit2's reason
 // when the initialisation fails.
-VaultRepo open_vault_repo(const std::filesystem::path& vault);
+VaultRepo open_vault_repo(const std::filesystem::path& vault, const Environment& env);
 
-// The same with the git program given: none makes the layer work in-process
-// only; a path names a particular program (tests use a stand-in).
-VaultRepo open_vault_repo(const std::filesystem::path& vault, std::optional<std::string> git);
+// The same with the git program and its PATH given: no program makes the
+// layer work in-process only (the PATH then goes unused); a path names a
+// particular program (tests use a stand-in).
+VaultRepo open_vault_repo(const std::filesystem::path& vault, std::optional<std::string> git,
+                          std::string search_path = {});
 
 }  // namespace tessaly::services::vault_repo
