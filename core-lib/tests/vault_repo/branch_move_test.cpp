@@ -132,6 +132,28 @@ TEST_P(MoveBranch, PersonsEditedNoteBlocksAndNothingMoves) {
   }
 }
 
+// An untracked file of this Mac where the pull adds one is in the way, a
+// link whose target is gone included.
+TEST_P(MoveBranch, UntrackedFilesWhereThePullAddsOnesBlock) {
+  macs.commit_there("Notes/a.md", "a\n");
+  macs.commit_there("Notes/b.md", "b\n");
+  macs.fetch_here();
+  const std::string old_id = macs.head_here();
+  macs.write_here("Notes/a.md", "mine\n");
+  fs::create_symlink("gone.md", macs.here() / "Notes/b.md");
+  try {
+    move_branch(open(), kMain, old_id, macs.remote_head(), kFastForward);
+    FAIL() << "moved";
+  } catch (const UpdateBlocked& e) {
+    std::vector<std::string> got = generic(e.paths());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"Notes/a.md", "Notes/b.md"}));
+  }
+  EXPECT_EQ(macs.head_here(), old_id);
+  EXPECT_EQ(macs.read_here("Notes/a.md"), "mine\n");
+  EXPECT_TRUE(fs::is_symlink(macs.here() / "Notes/b.md"));
+}
+
 TEST_P(MoveBranch, FailedReferenceUpdatePutsTheFilesBack) {
   macs.commit_there(kJournal, "day two\n");
   macs.commit_there("Notes/new.md", "new\n");

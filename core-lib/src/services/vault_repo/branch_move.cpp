@@ -103,9 +103,11 @@ void add_unnamed_in_the_way(const VaultRepo& repo, const std::string& old_id,
   }
   for (const auto& name : changed) {
     const bool is_dirty = std::find(dirty.begin(), dirty.end(), name) != dirty.end();
+    // A link counts as itself, even when what it leads to is gone.
     std::error_code ec;
-    const bool untracked_present = git_index_get_bypath(index.get(), name.c_str(), 0) == nullptr &&
-                                   std::filesystem::exists(repo.vault() / name, ec);
+    const bool untracked_present =
+        git_index_get_bypath(index.get(), name.c_str(), 0) == nullptr &&
+        std::filesystem::exists(std::filesystem::symlink_status(repo.vault() / name, ec));
     if (is_dirty || untracked_present) add_once(paths, name);
   }
 }
