@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 namespace tessaly {
@@ -55,6 +56,22 @@ class ManualClock final : public Clock {
   mutable std::mutex mu_;
   std::chrono::system_clock::time_point wall_;    // guarded by mu_
   std::chrono::steady_clock::time_point steady_;  // guarded by mu_
+};
+
+// The system clock moved forward by the whole number of seconds written in
+// a file, read again each time the clock is asked (a missing or unreadable
+// file counts as 0). Whole-program tests start the engine with such a file
+// and write larger numbers into it to move the engine's time forward; the
+// engine's waits (runtime/clock_timer.h) notice within milliseconds.
+class FileOffsetClock final : public Clock {
+ public:
+  explicit FileOffsetClock(std::filesystem::path file) : file_(std::move(file)) {}
+  std::chrono::system_clock::time_point now() const override;
+  std::chrono::steady_clock::time_point steady_now() const override;
+
+ private:
+  std::chrono::seconds offset() const;
+  std::filesystem::path file_;
 };
 
 // The process's clock: the system clock unless a test has put another in place.

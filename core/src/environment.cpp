@@ -23,6 +23,10 @@ Environment make_environment(const platform::EnvironmentVariables& vars) {
   const auto& ed = edition::current();
   Environment env;
   if (auto dir = vars.non_empty("KW_CONFIG_DIR")) env.config_dir = std::filesystem::path(*dir);
+  env.config_dir_set = vars.get("KW_CONFIG_DIR").has_value();
+  env.app_pid = vars.get("KW_APP_PID");
+  if (auto file = vars.non_empty("KW_TEST_CLOCK_FILE"))
+    env.test_clock_file = std::filesystem::path(*file);
   env.unattended_session = vars.non_empty("KW_UNATTENDED_SESSION").has_value();
   env.app_name = name_or(vars, "TESSALY_APP_NAME", ed.display_name);
   env.bundle_id = name_or(vars, "TESSALY_BUNDLE_ID", ed.bundle_id);

@@ -21,6 +21,17 @@ struct Environment {
   // with its bytes as given (a Linux path need not be UTF-8). None when it
   // is unset or empty.
   std::optional<std::filesystem::path> config_dir;
+  // KW_CONFIG_DIR is present at all, the empty value included: an engine
+  // started for a vault's configuration folder never takes the edition's
+  // default port.
+  bool config_dir_set = false;
+  // KW_APP_PID as given: the process of the desktop shell that started the
+  // engine, which ends the engine when it is gone. None when unset.
+  std::optional<std::string> app_pid;
+  // KW_TEST_CLOCK_FILE: whole-program tests run the engine on a clock they
+  // move forward by writing into this file (see FileOffsetClock). None when
+  // unset or empty.
+  std::optional<std::filesystem::path> test_clock_file;
   // KW_UNATTENDED_SESSION holds a value: an agent session runs with nobody
   // watching, so the path guard is strict.
   bool unattended_session = false;

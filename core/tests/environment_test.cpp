@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/clock.h"
 #include "core/src/edition.h"
 #include "platform/src/system.h"
 #include "test_support.h"
@@ -16,18 +17,21 @@ TEST(Environment, ConfigFolderKeepsItsBytes) {
   struct Row {
     std::optional<std::string> value;
     std::optional<fs::path> config_dir;
+    bool set;
   };
   const Row rows[] = {
-      {std::nullopt, std::nullopt},
-      {"", std::nullopt},
-      {"/v/.tallowin", fs::path("/v/.tallowin")},
-      {"/v/.tallowin/", fs::path("/v/.tallowin/")},                // normalised where it is used
-      {"/v/caf\xe9/.tallowin", fs::path("/v/caf\xe9/.tallowin")},  // Latin-1, not UTF-8
+      {std::nullopt, std::nullopt, false},
+      {"", std::nullopt, true},  // present though empty: still not the default port
+      {"/v/.tallowin", fs::path("/v/.tallowin"), true},
+      {"/v/.tallowin/", fs::path("/v/.tallowin/"), true},  // normalised where it is used
+      {"/v/caf\xe9/.tallowin", fs::path("/v/caf\xe9/.tallowin"), true},  // Latin-1, not UTF-8
   };
   for (const Row& r : rows) {
     platform::EnvironmentVariables vars;
     if (r.value) vars.set("KW_CONFIG_DIR", *r.value);
-    EXPECT_EQ(make_environment(vars).config_dir, r.config_dir) << r.value.value_or("(unset)");
+    const Environment env = make_environment(vars);
+    EXPECT_EQ(env.config_dir, r.config_dir) << r.value.value_or("(unset)");
+    EXPECT_EQ(env.config_dir_set, r.set) << r.value.value_or("(unset)");
   }
 }
 
@@ -68,6 +72,26 @@ TEST(Environment, FoldersFlagsAndMachine) {
   EXPECT_FALSE(env.unattended_session);
   EXPECT_EQ(env.temp_dir, fs::path("/tmp"));
   EXPECT_EQ(env.path, "");
+}
+
+TEST(Environment, TestClockFileMovesTheProcessClockByItsSeconds) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "clock";
+  platform::EnvironmentVariables vars;
+  vars.set("KW_TEST_CLOCK_FILE", file.string());
+  const Environment env = make_environment(vars);
+  ASSERT_EQ(env.test_clock_file, file);
+
+  const FileOffsetClock clock(*env.test_clock_file);
+  const auto within = [](auto a, auto b) { return a - b < std::chrono::seconds(5); };
+  // No file yet, then a number, then text that is not one: 0, 3600, 0.
+  EXPECT_TRUE(within(clock.now(), std::chrono::system_clock::now()));
+  testing::write_file(file, "3600\n");
+  const auto moved = clock.steady_now() - std::chrono::steady_clock::now();
+  EXPECT_GE(moved, std::chrono::seconds(3599));
+  EXPECT_LE(moved, std::chrono::seconds(3601));
+  testing::write_file(file, "soon");
+  EXPECT_TRUE(within(clock.steady_now(), std::chrono::steady_clock::now()));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "core-lib/src/daemon/daemon_state.h"
 
+#include <chrono>
+
+#include "core/src/clock.h"
+
 namespace tessaly::daemon {
 
 RegistrySlot::RegistryRead::RegistryRead(RegistryRead&& other) noexcept
@@ -34,9 +38,45 @@ void RegistrySlot::install(IndexPtr index) {
 }
 
 DaemonState::DaemonState()
-    : sender_(runtime::Sender::kDefaultCapacity),
+    : heartbeat_at(now_secs()),
+      vlm_last_active_at(now_secs()),
+      sender_(runtime::Sender::kDefaultCapacity),
       events_(std::make_shared<runtime::BroadcastEmitter>(sender_)),
-      startup_stage_("Starting…") {}
+      startup_stage_("Starting…") {
+  runtime::install_process_event_channel(sender_);
+}
+
+std::uint64_t DaemonState::now_secs() {
+  const auto since = clock().now().time_since_epoch();
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::floor<std::chrono::seconds>(since).count());
+}
+
+std::uint64_t DaemonState::heartbeat_age_secs() const {
+  const std::uint64_t now = now_secs();
+  const std::uint64_t beat = heartbeat_at.load();
+  return now > beat ? now - beat : 0;
+}
+
+std::vector<std::string> DaemonState::worker_names() const {
+  std::lock_guard lock(names_mu_);
+  return worker_names_;
+}
+
+void DaemonState::set_worker_names(std::vector<std::string> names) {
+  std::lock_guard lock(names_mu_);
+  worker_names_ = std::move(names);
+}
+
+std::optional<std::string> DaemonState::vlm_circuit_reason() const {
+  std::lock_guard lock(circuit_mu_);
+  return vlm_circuit_reason_;
+}
+
+void DaemonState::set_vlm_circuit_reason(std::optional<std::string> reason) {
+  std::lock_guard lock(circuit_mu_);
+  vlm_circuit_reason_ = std::move(reason);
+}
 
 std::optional<std::string> DaemonState::startup_stage() const {
   std::lock_guard lock(stage_mu_);

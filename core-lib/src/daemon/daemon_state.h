@@ -5,16 +5,20 @@
 // own lock or slot holds changes. No code holds two of its locks at once.
 //
 // Members join as the services they hold are built; so far: the registry
-// slot, the event emitter and channel, and the start-up stage.
+// slot, the event emitter and channel, the start-up stage, the worker names,
+// and the flags and times GET /status and /health report.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core-lib/src/runtime/events.h"
 #include "core-lib/src/services/registry_index/registry_index.h"
@@ -61,8 +65,10 @@ class RegistrySlot {
 
 class DaemonState {
  public:
-  // The event channel keeps the last 1024 events; the start-up stage starts
-  // as "Starting…" and the registry slot empty.
+  // The event channel keeps the last 1024 events and becomes the process's
+  // channel too (emit_event) unless one was installed before; the start-up
+  // stage starts as "Starting…", the registry slot empty, every flag false
+  // and the heartbeat and last-active times at the creation time.
   DaemonState();
   DaemonState(const DaemonState&) = delete;
   DaemonState& operator=(const DaemonState&) = delete;
@@ -81,12 +87,51 @@ class DaemonState {
   std::optional<std::string> startup_stage() const;
   void set_startup_stage(std::optional<std::string_view> stage);
 
+  // The names of the workers the worker start started. Any thread.
+  std::vector<std::string> worker_names() const;
+  void set_worker_names(std::vector<std::string> names);
+
+  // Why the captioning circuit opened; reported only while it is open.
+  std::optional<std::string> vlm_circuit_reason() const;
+  void set_vlm_circuit_reason(std::optional<std::string> reason);
+
+  // Seconds since the GPU dispatcher's last pass: never below 0, and 0 when
+  // the clock reads before 1970.
+  std::uint64_t heartbeat_age_secs() const;
+  // Now, as the stored times count it: seconds since 1970, 0 before 1970.
+  static std::uint64_t now_secs();
+
+  // Flags, each changed on its own (never the record as a whole).
+  // Set once by an orderly shutdown, never cleared: the engine's loops end
+  // when they see it.
+  std::atomic<bool> shutting_down{false};
+  std::atomic<bool> workers_running{false};
+  std::atomic<bool> swiftlm_warming{false};
+  std::atomic<bool> vlm_circuit_open{false};
+  std::atomic<bool> swiftlm_reload_pending{false};
+  // Seconds since 1970 (0 before 1970).
+  std::atomic<std::uint64_t> heartbeat_at;
+  std::atomic<std::uint64_t> vlm_last_active_at;
+  // While this lies in the future no captioning starts on the local model
+  // servers; 0: no hold.
+  std::atomic<std::uint64_t> local_llm_hold_until{0};
+  // Shared handles, so the workers' context can carry them without the
+  // whole record.
+  const std::shared_ptr<std::atomic<bool>> transcription_active =
+      std::make_shared<std::atomic<bool>>(false);
+  const std::shared_ptr<std::atomic<bool>> transcription_rescan_requested =
+      std::make_shared<std::atomic<bool>>(false);
+
  private:
   RegistrySlot registry_;
   runtime::Sender sender_;
   std::shared_ptr<runtime::EventEmitter> events_;
   mutable std::mutex stage_mu_;
   std::optional<std::string> startup_stage_;  // guarded by stage_mu_
+  mutable std::mutex names_mu_;
+  std::vector<std::string> worker_names_;  // guarded by names_mu_
+  mutable std::mutex circuit_mu_;
+  std::optional<std::string> vlm_circuit_reason_;  // guarded by circuit_mu_
 };
 
 }  // namespace tessaly::daemon

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace tessaly::runtime {
@@ -211,6 +212,27 @@ std::size_t Sender::subscriber_count() const {
 
 void BroadcastEmitter::emit(std::string_view name, nlohmann::json payload) {
   sender_.send(std::make_shared<const Event>(std::string(name), std::move(payload)));
+}
+
+namespace {
+
+std::mutex g_process_channel_mu;
+std::optional<Sender> g_process_channel;  // guarded by g_process_channel_mu; set once
+
+}  // namespace
+
+void install_process_event_channel(Sender sender) {
+  std::lock_guard lock(g_process_channel_mu);
+  if (!g_process_channel) g_process_channel.emplace(std::move(sender));
+}
+
+void emit_event(std::string_view name, nlohmann::json payload) {
+  std::optional<Sender> sender;
+  {
+    std::lock_guard lock(g_process_channel_mu);
+    sender = g_process_channel;
+  }
+  if (sender) sender->send(std::make_shared<const Event>(std::string(name), std::move(payload)));
 }
 
 }  // namespace tessaly::runtime

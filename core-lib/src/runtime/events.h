@@ -116,4 +116,11 @@ class BroadcastEmitter final : public EventEmitter {
   Sender sender_;
 };
 
+// The process-wide sending end, for code that has no shared state at hand.
+// Only the first installation counts; later ones are dropped. Any thread.
+void install_process_event_channel(Sender sender);
+// Sends on the installed channel; before any installation, or with no
+// subscriber, the event is dropped. Never waits, never fails.
+void emit_event(std::string_view name, nlohmann::json payload);
+
 }  // namespace tessaly::runtime

@@ -144,5 +144,20 @@ TEST(Events, ConcurrentEmittersLoseNothingAndKeepEachOnesOrder) {
   EXPECT_EQ(count, kThreads * kEach);
 }
 
+// Nothing else in this test program installs a process channel.
+TEST(Events, TheFirstInstalledProcessChannelKeepsReceivingEmitEvent) {
+  emit_event("before-any-channel", nullptr);  // dropped, no failure
+  Sender first, second;
+  Subscriber a = first.subscribe();
+  Subscriber b = second.subscribe();
+  install_process_event_channel(first);
+  install_process_event_channel(second);  // dropped: the first one stays
+  emit_event("index-progress", {{"progress", 5}});
+  const Received r = a.try_recv();
+  ASSERT_EQ(r.kind, Kind::event);
+  EXPECT_EQ(r.event->name(), "index-progress");
+  EXPECT_EQ(b.try_recv().kind, Kind::empty);
+}
+
 }  // namespace
 }  // namespace tessaly::runtime
