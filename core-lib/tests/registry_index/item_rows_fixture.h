@@ -3,9 +3,13 @@
 #pragma once
 
 #include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +57,9 @@ struct ItemRowsFixture : IndexFixture {
          std::to_string(rows) +
          ") INSERT INTO registry_items (file_path, item_type, audio_status, visual_status, "
          "triage_status, caption, photo_uuid, captured_at, latitude, longitude, people, "
-         "location_name) SELECT '/bulk/' || i || '.md', 'photo', 'pending', 'pending', NULL, "
-         "hex(randomblob(150)), 'U' || i, i, 10, 10, 'Anna', 'Park' FROM n");
+         "location_name, source_file) SELECT '/bulk/' || i || '.md', 'photo', 'pending', "
+         "'pending', NULL, hex(randomblob(150)), 'U' || i, i, 10, 10, 'Anna', 'Park', "
+         "'/bulk/' || i || '.m4a' FROM n");
     {
       auto locked = index->lock();
       locked.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -69,5 +74,28 @@ struct ItemRowsFixture : IndexFixture {
     index = std::make_shared<RegistryIndex>(registry, open_connection(db_path));
   }
 };
+
+// Calls of the index under test, each made to fail in the same way.
+using Calls = std::vector<std::function<void()>>;
+
+// Expects every call to throw SQLite's error; with `code`, that primary
+// result code (SQLITE_CORRUPT: no call may hand back a result read past a
+// damaged page).
+inline void expect_sqlite_errors(const Calls& calls, std::optional<int> code = std::nullopt) {
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    try {
+      calls[i]();
+      ADD_FAILURE() << "call " << i << " gave a result";
+    } catch (const SQLite::Exception& e) {
+      if (code) EXPECT_EQ(e.getErrorCode(), *code) << "call " << i << ": " << e.what();
+    }
+  }
+}
+
+// Replaces registry_items by a table that has none of the queried columns.
+inline void strip_item_columns(ItemRowsFixture& f) {
+  f.exec("DROP TABLE registry_items");
+  f.exec("CREATE TABLE registry_items (file_path TEXT PRIMARY KEY, note TEXT)");
+}
 
 }  // namespace tessaly::services::registry_index::testing

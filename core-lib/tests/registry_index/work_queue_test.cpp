@@ -4,9 +4,6 @@
 #include "core-lib/src/services/registry_index/work_queue.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <functional>
 
 #include "core-lib/src/services/registry_index/statistics.h"
 #include "item_rows_fixture.h"
@@ -323,45 +320,32 @@ TEST(WorkQueueRows, UnreadableRowsAreSkipped) {
 }
 
 // Every queue once, for the error tests.
-void read_every_queue(RegistryIndex& index,
-                      const std::function<void(std::function<void()>)>& check) {
-  check([&] { list_voice_memos(index, false); });
-  check([&] { list_voice_memos(index, true); });
-  check([&] { pending_visual_items(index); });
-  check([&] { pending_queue_positions(index); });
-  check([&] { triage_pending_items(index); });
-  check([&] { geocoding_candidates(index, 200, {}); });
-  check([&] { geocoding_candidates(index, 200, {{1, 2}}); });
-  check([&] { enrichment_pending_photos(index, 500); });
-  check([&] { ocr_pending_photos(index, 500); });
-  check([&] { failed_caption_items(index); });
-  check([&] { failed_transcription_items(index); });
+testing::Calls every_queue(RegistryIndex& index) {
+  return {[&] { list_voice_memos(index, false); },
+          [&] { list_voice_memos(index, true); },
+          [&] { pending_visual_items(index); },
+          [&] { pending_queue_positions(index); },
+          [&] { triage_pending_items(index); },
+          [&] { geocoding_candidates(index, 200, {}); },
+          [&] {
+            geocoding_candidates(index, 200, {{1, 2}});
+          },
+          [&] { enrichment_pending_photos(index, 500); },
+          [&] { ocr_pending_photos(index, 500); },
+          [&] { failed_caption_items(index); },
+          [&] { failed_transcription_items(index); }};
 }
 
 TEST(WorkQueueErrors, ATableWithoutTheColumnsFailsEveryQueue) {
   ItemRowsFixture f;
-  f.exec("DROP TABLE registry_items");
-  f.exec("CREATE TABLE registry_items (file_path TEXT PRIMARY KEY, item_type TEXT NOT NULL)");
-  int calls = 0;
-  read_every_queue(*f.index, [&](const std::function<void()>& call) {
-    ++calls;
-    EXPECT_THROW(call(), SQLite::Exception) << "call " << calls;
-  });
+  testing::strip_item_columns(f);
+  testing::expect_sqlite_errors(every_queue(*f.index));
 }
 
 TEST(WorkQueueErrors, ADamagedTableFailsInsteadOfCuttingTheListShort) {
   ItemRowsFixture f;
   f.damage_item_pages();
-  int calls = 0;
-  read_every_queue(*f.index, [&](const std::function<void()>& call) {
-    ++calls;
-    try {
-      call();
-      ADD_FAILURE() << "call " << calls << " gave a result";
-    } catch (const SQLite::Exception& e) {
-      EXPECT_EQ(e.getErrorCode(), SQLITE_CORRUPT) << "call " << calls << ": " << e.what();
-    }
-  });
+  testing::expect_sqlite_errors(every_queue(*f.index), SQLITE_CORRUPT);
 }
 
 }  // namespace
