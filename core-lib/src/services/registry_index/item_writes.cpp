@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core-lib/src/services/registry_index/fts_rows.h"
+#include "core-lib/src/services/registry_index/row_reading.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/text/utf8.h"
@@ -156,7 +157,8 @@ std::vector<std::string> find_by_source_file(RegistryIndex& index, std::string_v
                       "SELECT file_path FROM registry_items WHERE source_file = ?1 LIMIT 5");
   q.bind(1, std::string(source_file));
   std::vector<std::string> out;
-  while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+  // A path that is not text fails the look-up rather than answering "".
+  while (q.executeStep()) out.push_back(text_at(q, 0));
   return out;
 }
 

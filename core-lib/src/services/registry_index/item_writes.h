@@ -84,7 +84,9 @@ void delete_entity_row(RegistryIndex& index, const std::filesystem::path& note_p
 // the document at `document_path`.
 void delete_period_close_rows(RegistryIndex& index, const std::filesystem::path& document_path);
 
-// The note paths (at most 5) of rows whose source_file is `source_file`.
+// The note paths (at most 5) of rows whose source_file is `source_file`, in
+// the database's order. A path that is not text fails the call
+// (UnreadableRow).
 std::vector<std::string> find_by_source_file(RegistryIndex& index, std::string_view source_file);
 
 // The items whose source_file_xxhash is `hash`, newest capture first. A row

@@ -8,6 +8,7 @@
 #include "core-lib/src/paths/identity_folders.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
+#include "core-lib/src/services/registry_index/row_reading.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 
@@ -67,12 +68,14 @@ void log_diagnostic(SQLite::Database& db, const std::optional<std::string>& iden
   }
 }
 
-std::vector<FailedItem> failed_items(RegistryIndex& index, const char* sql) {
+std::vector<FailedItem> failed_items(RegistryIndex& index, const char* sql,
+                                     std::string_view query) {
   auto locked = index.lock();
   SQLite::Statement q(locked.db(), sql);
-  std::vector<FailedItem> out;
-  while (q.executeStep()) out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString()});
-  return out;
+  // A NULL path (the text key admits it) is skipped, not listed as "".
+  return collect_readable_rows(q, query, [](const SQLite::Statement& row) {
+    return FailedItem{text_at(row, 0), text_at(row, 1)};
+  });
 }
 
 }  // namespace
@@ -169,14 +172,15 @@ std::vector<YearBand> registry_stats(RegistryIndex& index,
 std::vector<FailedItem> failed_caption_items(RegistryIndex& index) {
   return failed_items(index,
                       "SELECT file_path, item_type FROM registry_items WHERE visual_status = "
-                      "'failed' AND item_type IN ('photo', 'video') ORDER BY captured_at DESC");
+                      "'failed' AND item_type IN ('photo', 'video') ORDER BY captured_at DESC",
+                      "failed_caption_items");
 }
 
 std::vector<FailedItem> failed_transcription_items(RegistryIndex& index) {
-  return failed_items(
-      index,
-      "SELECT file_path, item_type FROM registry_items WHERE audio_status = "
-      "'failed' AND item_type IN ('voice_memo', 'video') ORDER BY captured_at DESC");
+  return failed_items(index,
+                      "SELECT file_path, item_type FROM registry_items WHERE audio_status = "
+                      "'failed' AND item_type IN ('voice_memo', 'video') ORDER BY captured_at DESC",
+                      "failed_transcription_items");
 }
 
 std::vector<FailedItem> list_failed_items(RegistryIndex& index, std::string_view kind,

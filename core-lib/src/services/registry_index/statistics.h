@@ -50,7 +50,8 @@ struct FailedItem {
 };
 
 // Photos and videos whose captioning failed / voice memos and videos whose
-// transcription failed, newest capture first.
+// transcription failed, newest capture first. A row whose path or type is
+// not text is logged and skipped.
 std::vector<FailedItem> failed_caption_items(RegistryIndex& index);
 std::vector<FailedItem> failed_transcription_items(RegistryIndex& index);
 
