@@ -20,6 +20,7 @@
 #include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/schema.h"
+#include "core-lib/src/services/registry_index/time_entries.h"
 #include "core/src/clock.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
@@ -160,40 +161,18 @@ Parsed parse_notes(const std::vector<fs::path>& photos, const std::vector<fs::pa
   return out;
 }
 
-// Every column of registry_items, for copying rows between the two tables.
-std::string all_columns() {
-  std::string cols;
-  for (auto c : row_columns()) {
-    if (!cols.empty()) cols += ", ";
-    cols += c;
-  }
-  return cols + ", time_zone, indexed_at";
-}
-
-std::uint64_t index_time_entries(SQLite::Database& db, Statements& st, const fs::path& notes,
-                                 const ProgressSink& progress, const RebuildExtras& extras) {
+std::uint64_t time_entry_pass(SQLite::Database& db, Statements& st, const fs::path& notes,
+                              const ProgressSink& progress, const RebuildExtras& extras) {
   const fs::path folder = notes / "parsed-time-logs";
   std::error_code ec;
   const bool exists = fs::exists(folder, ec);
   logger()->info("Looking for time entries at {} (exists: {})", folder.string(), exists);
-  if (!extras.time_entries) {
-    // Nothing here reads time logs yet: keep the rows the old table has
-    // rather than drop them at the swap.
-    const std::string cols = all_columns();
-    st.before("carry over time entries");
-    const int kept =
-        db.exec("INSERT OR IGNORE INTO registry_items_new (" + cols + ") SELECT " + cols +
-                " FROM registry_items WHERE item_type IN ('time_entry', "
-                "'breadcrumb')");
-    if (kept > 0) logger()->info("Kept {} time entries and breadcrumbs of the old index", kept);
-    return 0;
-  }
   if (!exists) {
     logger()->warn("Time logs path does not exist: {}", folder.string());
     return 0;
   }
   st.before("time entries");
-  const std::uint64_t count = extras.time_entries(db, folder, progress);
+  const std::uint64_t count = rebuild_time_entries(db, folder, progress, extras.owner_identity_id);
   logger()->info("Indexed {} time log entries", count);
   return count;
 }
@@ -429,7 +408,7 @@ std::uint64_t rebuild_full(Connection& conn, const fs::path& registry, const fs:
                  insert_failures, elapsed_since(insert_start));
 
   progress(70, "Indexing time entries...");
-  inserted += index_time_entries(db, st, notes, progress, extras);
+  inserted += time_entry_pass(db, st, notes, progress, extras);
 
   swap_tables(db, st, progress);
 
