@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core/src/log.h"
 #include "vault_fixture.h"
 
@@ -188,6 +189,33 @@ TEST(FullRebuild, IndexesThePeriodCloseDocumentsOfEverySetOfBooks) {
   EXPECT_EQ(seen, (std::vector<std::string>{"/2026-05", "acme/2026-Q2"}));
   EXPECT_EQ(
       count_of(locked.db(), "SELECT COUNT(*) FROM period_close_materials WHERE books = 'acme'"), 1);
+}
+
+// The shell reads the period-close tables while a rebuild refills them: it
+// finds the old rows until the new ones are all in.
+TEST(FullRebuild, ReadersSeeTheOldPeriodCloseRowsUntilTheNewOnesAreIn) {
+  Vault vault;
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2026-05/run.md",
+                               "---\nkind: period_close_run\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2026-05/items/a.md",
+                               "---\nline_key: a\n---\n");
+  auto index = vault.open();
+  rebuild(vault, *index);
+  SQLite::Database reader = vault.reader();
+  const std::string both =
+      "SELECT (SELECT COUNT(*) FROM period_close_runs) + (SELECT COUNT(*) FROM "
+      "period_close_materials)";
+  ASSERT_EQ(count_of(reader, both), 2);
+
+  RebuildExtras extras;
+  std::vector<long long> seen;
+  extras.period_close_document = [&](SQLite::Database& db, const fs::path& doc) {
+    seen.push_back(count_of(reader, both));
+    index_period_close_docs(db, doc);
+  };
+  rebuild(vault, *index, {}, extras);
+  EXPECT_EQ(seen, (std::vector<long long>{2, 2}));
+  EXPECT_EQ(count_of(reader, both), 2);
 }
 
 // The old index must survive a failure between any two statements of a

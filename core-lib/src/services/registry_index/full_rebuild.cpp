@@ -258,21 +258,19 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
   st.exec("commit swap", "COMMIT");
 }
 
-// Period-close documents under <registry parent>/Notes/bookkeeping: the
-// run.md and the notes of the "items" folder of each period folder, both of
-// the unnamed set (bookkeeping/<period>) and of named sets of books
+// Period-close documents under <notes>/bookkeeping: the run.md and the
+// notes of the "items" folder of each period folder, both of the unnamed
+// set (bookkeeping/<period>) and of named sets of books
 // (bookkeeping/<books>/<period>), so a rebuild keeps every set's rows.
 // Never fails.
-std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
-                                const RebuildExtras& extras) {
+std::int32_t index_period_close_documents(SQLite::Database& db, const fs::path& books,
+                                          const RebuildExtras& extras) {
   for (const char* sql : {"DELETE FROM period_close_runs", "DELETE FROM period_close_materials"}) {
     try {
       db.exec(sql);
     } catch (const std::exception&) {
     }
   }
-  if (!registry.has_parent_path() || registry.parent_path() == registry) return 0;
-  const fs::path books = registry.parent_path() / "Notes" / "bookkeeping";
   std::error_code ec;
   if (!fs::is_directory(books, ec)) return 0;
   std::int32_t count = 0;
@@ -314,8 +312,34 @@ std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
       if (period.filename() != "items") index_folder(period);
     }
   }
-  if (count > 0) logger()->info("Indexed {} period-close files during rebuild", count);
   return count;
+}
+
+// The documents' rows replaced in one transaction: the shell, reading the
+// file meanwhile, finds the old rows or the new ones, never empty tables;
+// a commit that fails keeps the old rows.
+void index_period_close(SQLite::Database& db, const fs::path& notes, const RebuildExtras& extras) {
+  bool in_transaction = false;
+  try {
+    db.exec("BEGIN");
+    in_transaction = true;
+  } catch (const std::exception& e) {
+    logger()->warn("Period-close documents indexed without a transaction: {}", e.what());
+  }
+  std::int32_t count = index_period_close_documents(db, notes / "bookkeeping", extras);
+  if (in_transaction) {
+    try {
+      db.exec("COMMIT");
+    } catch (const std::exception& e) {
+      logger()->warn("Period-close documents not indexed, the earlier rows stay: {}", e.what());
+      try {
+        db.exec("ROLLBACK");
+      } catch (const std::exception&) {
+      }
+      count = 0;
+    }
+  }
+  if (count > 0) logger()->info("Indexed {} period-close files during rebuild", count);
 }
 
 }  // namespace
@@ -414,7 +438,7 @@ std::uint64_t rebuild_full(Connection& conn, const fs::path& registry, const fs:
 
   progress(99, "Indexing entities...");
   const std::int32_t entities = rebuild_entities(db, registry);
-  index_period_close(db, registry, extras);
+  index_period_close(db, notes, extras);
   checkpoint_wal(db);
 
   if (parsed.failures == 0) {
