@@ -246,7 +246,9 @@ std::uint64_t rebuild_time_entries(SQLite::Database& db, const fs::path& folder,
     try {
       bind_row(insert, row, owner_identity_id);
       insert.exec();
-      ++inserted;
+      if (++inserted % kInsertLogEvery == 0) {
+        logger()->info("Inserted {}/{} time entries", inserted, total);
+      }
     } catch (const std::exception& e) {
       logger()->warn("Failed to index time entry {}: {}", row.file_path, e.what());
     }
@@ -257,9 +259,6 @@ std::uint64_t rebuild_time_entries(SQLite::Database& db, const fs::path& folder,
         progress(static_cast<std::uint32_t>(70 + percent * 23 / 100),
                  fmt::format("Indexing time entries... {}/{}", inserted, total));
       }
-    }
-    if (inserted > 0 && inserted % kInsertLogEvery == 0) {
-      logger()->info("Inserted {}/{} time entries", inserted, total);
     }
   }
   insert.reset();
