@@ -90,6 +90,7 @@ runtime::awaitable<std::uint64_t> run_full_rebuild(runtime::Runtime& rt,
   std::uint64_t built = 0;
   try {
     auto conn = index->connection();
+    if (!extras.owner_identity_id) extras.owner_identity_id = index->owner_identity_id;
     auto work = [conn, registry = index->registry_folder(), notes = index->notes_folder(),
                  progress = std::move(progress), extras = std::move(extras)] {
       return ri::rebuild_full(*conn, registry, notes, progress, extras);

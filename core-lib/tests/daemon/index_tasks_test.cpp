@@ -116,6 +116,27 @@ TEST_F(IndexTasks, AFirstStartBuildsTheIndexAndInstallsIt) {
   EXPECT_EQ(evs.back().payload["progress"], 100);
 }
 
+// The time logs beside the registry are indexed with the owner the index
+// was opened for, without the caller naming it again.
+TEST_F(IndexTasks, TheBuildIndexesTimeLogsForTheIndexOwner) {
+  tessaly::testing::write_file(dir.path() / "vault/Notes/parsed-time-logs/work/data.json",
+                               R"({"entries": [{"ts": 1, "client": "acme"}]})");
+  auto s = startup();
+  s.open = [this](const fs::path& folder) {
+    ri::IndexOptions options;
+    options.owner_identity_id = "me";
+    return ri::open_index_at(folder, db_path(), options);
+  };
+  run(rt, init_registry_index(rt, state, s));
+  auto index = state->registry().read().index();
+  ASSERT_NE(index, nullptr);
+  auto locked = index->lock();
+  SQLite::Statement q(locked.db(),
+                      "SELECT identity_id FROM registry_items WHERE time_client = 'acme'");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), "me");
+}
+
 TEST_F(IndexTasks, ALaterStartCatchesUpAndTidiesWhatACrashLeft) {
   photo("p1");
   run(rt, init_registry_index(rt, state, startup()));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core/src/log.h"
 #include "vault_fixture.h"
 
@@ -103,10 +104,11 @@ TEST(FullRebuild, ANoteReachedThroughTwoFoldersIsOneRowAndOneInsertFailure) {
   EXPECT_EQ(logs.find(spdlog::level::warn, "Failed to insert item").size(), 1u);
 }
 
-// Time entries come from a service of its own; until it exists, what the old
-// index holds of them is kept. Period-close documents are read anew.
-TEST(FullRebuild, KeepsTimeEntriesWithoutAnIndexerAndUsesOneWhenGiven) {
+// Time entries are read anew from Notes/parsed-time-logs on every rebuild;
+// without that folder the old ones go. Period-close documents are read anew.
+TEST(FullRebuild, IndexesTimeLogsAndPeriodCloseDocumentsAnew) {
   Vault vault;
+  vault.photo("p1", "boat");
   auto index = vault.open();
   {
     auto locked = index->lock();
@@ -115,38 +117,51 @@ TEST(FullRebuild, KeepsTimeEntriesWithoutAnIndexerAndUsesOneWhenGiven) {
         "('t1', 'time_entry', 'acme'), ('b1', 'breadcrumb', NULL)");
     locked.db().exec("INSERT INTO period_close_runs (books, period) VALUES ('', '2024-05')");
   }
-  EXPECT_EQ(rebuild(vault, *index), 0u);
+  log::Capture logs;
+  EXPECT_EQ(rebuild(vault, *index), 1u);
+  EXPECT_EQ(logs.find(spdlog::level::warn, "Time logs path does not exist: " +
+                                               (vault.notes / "parsed-time-logs").string())
+                .size(),
+            1u);
   {
     auto locked = index->lock();
-    EXPECT_EQ(
-        count_of(locked.db(), "SELECT COUNT(*) FROM registry_items WHERE time_client = 'acme'"), 1);
-    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 2);
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 1);
     // No bookkeeping folder: the run row had no document behind it.
     EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 0);
   }
 
-  fs::create_directories(vault.notes / "parsed-time-logs");
+  const fs::path log = vault.notes / "parsed-time-logs/work/data.json";
+  tessaly::testing::write_file(
+      log, R"({"entries": [{"ts": 100, "client": "acme", "hours": 1}, {"ts": 200}]})");
+  tessaly::testing::write_file(vault.notes / "parsed-time-logs/bad/data.json", "{");
   tessaly::testing::write_file(vault.notes / "bookkeeping/2024-05/run.md", "---\nx: 1\n---\n");
   tessaly::testing::write_file(vault.notes / "bookkeeping/2024-05/items/a.md", "---\n---\n");
   tessaly::testing::write_file(vault.notes / "bookkeeping/2024-05/items/b.txt", "");
   RebuildExtras extras;
-  fs::path seen_folder;
-  extras.time_entries = [&](SQLite::Database& db, const fs::path& folder, const ProgressSink&) {
-    seen_folder = folder;
-    db.exec("INSERT INTO registry_items_new (file_path, item_type) VALUES ('t2', 'time_entry')");
-    return std::uint64_t{1};
-  };
+  extras.owner_identity_id = "me";
   std::vector<std::string> docs;
   extras.period_close_document = [&](SQLite::Database&, const fs::path& doc) {
     docs.push_back(doc.lexically_relative(vault.notes).generic_string());
   };
-  EXPECT_EQ(rebuild(vault, *index, {}, extras), 1u);
-  EXPECT_EQ(seen_folder, vault.notes / "parsed-time-logs");
+  Reports reports;
+  EXPECT_EQ(rebuild(vault, *index, reports.sink(), extras), 3u);
   std::sort(docs.begin(), docs.end());
   EXPECT_EQ(docs, (std::vector<std::string>{"bookkeeping/2024-05/items/a.md",
                                             "bookkeeping/2024-05/run.md"}));
+  const auto seen = reports.all();
+  const auto at = [&](const std::string& message) {
+    return std::find_if(seen.begin(), seen.end(),
+                        [&](const auto& r) { return r.second == message; });
+  };
+  EXPECT_LT(at("Indexing time entries..."), at("Indexing time entries... 1/2"));
+  EXPECT_LT(at("Indexing time entries... 2/2"), at("Swapping tables..."));
+  EXPECT_NE(at("Swapping tables..."), seen.end());
   auto locked = index->lock();
-  EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 1);
+  EXPECT_EQ(count_of(locked.db(),
+                     "SELECT COUNT(*) FROM registry_items WHERE item_type = 'time_entry' AND "
+                     "identity_id = 'me' AND file_path LIKE '%/work/data.json#entry-_'"),
+            2);
+  EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items WHERE file_path = 't1'"), 0);
   EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM period_close_runs"), 0);
 }
 
@@ -176,12 +191,41 @@ TEST(FullRebuild, IndexesThePeriodCloseDocumentsOfEverySetOfBooks) {
       count_of(locked.db(), "SELECT COUNT(*) FROM period_close_materials WHERE books = 'acme'"), 1);
 }
 
+// The shell reads the period-close tables while a rebuild refills them: it
+// finds the old rows until the new ones are all in.
+TEST(FullRebuild, ReadersSeeTheOldPeriodCloseRowsUntilTheNewOnesAreIn) {
+  Vault vault;
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2026-05/run.md",
+                               "---\nkind: period_close_run\n---\n");
+  tessaly::testing::write_file(vault.notes / "bookkeeping/2026-05/items/a.md",
+                               "---\nline_key: a\n---\n");
+  auto index = vault.open();
+  rebuild(vault, *index);
+  SQLite::Database reader = vault.reader();
+  const std::string both =
+      "SELECT (SELECT COUNT(*) FROM period_close_runs) + (SELECT COUNT(*) FROM "
+      "period_close_materials)";
+  ASSERT_EQ(count_of(reader, both), 2);
+
+  RebuildExtras extras;
+  std::vector<long long> seen;
+  extras.period_close_document = [&](SQLite::Database& db, const fs::path& doc) {
+    seen.push_back(count_of(reader, both));
+    index_period_close_docs(db, doc);
+  };
+  rebuild(vault, *index, {}, extras);
+  EXPECT_EQ(seen, (std::vector<long long>{2, 2}));
+  EXPECT_EQ(count_of(reader, both), 2);
+}
+
 // The old index must survive a failure between any two statements of a
 // rebuild, and another connection must never find the item table missing.
 TEST(FullRebuild, AFailureAtAnyStatementLeavesTheOldIndexWholeAndReadable) {
   Vault vault;
   vault.photo("p1", "red boat");
   vault.voice("v1", "boat keys");
+  // An empty time-log folder, so the time-entry pass is among the steps.
+  fs::create_directories(vault.notes / "parsed-time-logs");
   auto index = vault.open();
   ASSERT_EQ(rebuild(vault, *index), 2u);
   vault.photo("p2", "a new boat");  // the run that fails would have added it
@@ -197,12 +241,14 @@ TEST(FullRebuild, AFailureAtAnyStatementLeavesTheOldIndexWholeAndReadable) {
     // A clean run names its steps; the reader is checked before each one.
     Vault names;
     names.photo("x", "y");
+    fs::create_directories(names.notes / "parsed-time-logs");
     auto other = names.open();
     RebuildExtras record;
     record.before_step = [&](std::string_view step) { steps.emplace_back(step); };
     rebuild(names, *other, {}, record);
   }
   ASSERT_GE(steps.size(), 15u);
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "time entries"), steps.end());
 
   for (const auto& failing : steps) {
     SCOPED_TRACE("failing at: " + failing);

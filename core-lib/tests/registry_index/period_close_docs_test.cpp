@@ -40,6 +40,8 @@ TEST(PeriodCloseDocs, SetsOfBooksFromThePath) {
   EXPECT_EQ(books_from_path("/v/bookkeeping/x/Notes/bookkeeping/shop/2026/run.md"), "shop");
   EXPECT_EQ(books_from_path("/v/Notes/Bookkeeping/acme/run.md"), "");
   EXPECT_EQ(books_from_path("/v/Notes/bookkeeping"), "");
+  // Stored as text, like the path.
+  EXPECT_EQ(books_from_path("/v/Notes/bookkeeping/ac\xffme/2026/run.md"), "ac\uFFFDme");
 }
 
 TEST(PeriodCloseDocs, RunDocuments) {
@@ -118,6 +120,14 @@ TEST(PeriodCloseDocs, AmountsAsPeopleWriteThem) {
       // A leading zero is no thousands group: this is an eighth, not 125.
       {"'0.125'", 0.125},
       {"'-0.125'", -0.125},
+      {"'0,125'", 0.125},
+      {"'-0,125'", -0.125},
+      {"'10,125'", 10125},
+      {"'1,234,567'", 1234567},
+      {"'€ .50'", 0.5},
+      {"'12.'", 12},
+      {"'.'", std::nullopt},
+      {"'-'", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto value = serial::read_yaml<serial::YamlValue>(std::string("v: ") + c.yaml + "\n");

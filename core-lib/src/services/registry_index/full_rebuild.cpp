@@ -20,6 +20,7 @@
 #include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/schema.h"
+#include "core-lib/src/services/registry_index/time_entries.h"
 #include "core/src/clock.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
@@ -160,40 +161,18 @@ Parsed parse_notes(const std::vector<fs::path>& photos, const std::vector<fs::pa
   return out;
 }
 
-// Every column of registry_items, for copying rows between the two tables.
-std::string all_columns() {
-  std::string cols;
-  for (auto c : row_columns()) {
-    if (!cols.empty()) cols += ", ";
-    cols += c;
-  }
-  return cols + ", time_zone, indexed_at";
-}
-
-std::uint64_t index_time_entries(SQLite::Database& db, Statements& st, const fs::path& notes,
-                                 const ProgressSink& progress, const RebuildExtras& extras) {
+std::uint64_t time_entry_pass(SQLite::Database& db, Statements& st, const fs::path& notes,
+                              const ProgressSink& progress, const RebuildExtras& extras) {
   const fs::path folder = notes / "parsed-time-logs";
   std::error_code ec;
   const bool exists = fs::exists(folder, ec);
   logger()->info("Looking for time entries at {} (exists: {})", folder.string(), exists);
-  if (!extras.time_entries) {
-    // Nothing here reads time logs yet: keep the rows the old table has
-    // rather than drop them at the swap.
-    const std::string cols = all_columns();
-    st.before("carry over time entries");
-    const int kept =
-        db.exec("INSERT OR IGNORE INTO registry_items_new (" + cols + ") SELECT " + cols +
-                " FROM registry_items WHERE item_type IN ('time_entry', "
-                "'breadcrumb')");
-    if (kept > 0) logger()->info("Kept {} time entries and breadcrumbs of the old index", kept);
-    return 0;
-  }
   if (!exists) {
     logger()->warn("Time logs path does not exist: {}", folder.string());
     return 0;
   }
   st.before("time entries");
-  const std::uint64_t count = extras.time_entries(db, folder, progress);
+  const std::uint64_t count = rebuild_time_entries(db, folder, progress, extras.owner_identity_id);
   logger()->info("Indexed {} time log entries", count);
   return count;
 }
@@ -279,21 +258,19 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
   st.exec("commit swap", "COMMIT");
 }
 
-// Period-close documents under <registry parent>/Notes/bookkeeping: the
-// run.md and the notes of the "items" folder of each period folder, both of
-// the unnamed set (bookkeeping/<period>) and of named sets of books
+// Period-close documents under <notes>/bookkeeping: the run.md and the
+// notes of the "items" folder of each period folder, both of the unnamed
+// set (bookkeeping/<period>) and of named sets of books
 // (bookkeeping/<books>/<period>), so a rebuild keeps every set's rows.
 // Never fails.
-std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
-                                const RebuildExtras& extras) {
+std::int32_t index_period_close_documents(SQLite::Database& db, const fs::path& books,
+                                          const RebuildExtras& extras) {
   for (const char* sql : {"DELETE FROM period_close_runs", "DELETE FROM period_close_materials"}) {
     try {
       db.exec(sql);
     } catch (const std::exception&) {
     }
   }
-  if (!registry.has_parent_path() || registry.parent_path() == registry) return 0;
-  const fs::path books = registry.parent_path() / "Notes" / "bookkeeping";
   std::error_code ec;
   if (!fs::is_directory(books, ec)) return 0;
   std::int32_t count = 0;
@@ -335,8 +312,34 @@ std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
       if (period.filename() != "items") index_folder(period);
     }
   }
-  if (count > 0) logger()->info("Indexed {} period-close files during rebuild", count);
   return count;
+}
+
+// The documents' rows replaced in one transaction: the shell, reading the
+// file meanwhile, finds the old rows or the new ones, never empty tables;
+// a commit that fails keeps the old rows.
+void index_period_close(SQLite::Database& db, const fs::path& notes, const RebuildExtras& extras) {
+  bool in_transaction = false;
+  try {
+    db.exec("BEGIN");
+    in_transaction = true;
+  } catch (const std::exception& e) {
+    logger()->warn("Period-close documents indexed without a transaction: {}", e.what());
+  }
+  std::int32_t count = index_period_close_documents(db, notes / "bookkeeping", extras);
+  if (in_transaction) {
+    try {
+      db.exec("COMMIT");
+    } catch (const std::exception& e) {
+      logger()->warn("Period-close documents not indexed, the earlier rows stay: {}", e.what());
+      try {
+        db.exec("ROLLBACK");
+      } catch (const std::exception&) {
+      }
+      count = 0;
+    }
+  }
+  if (count > 0) logger()->info("Indexed {} period-close files during rebuild", count);
 }
 
 }  // namespace
@@ -429,13 +432,13 @@ std::uint64_t rebuild_full(Connection& conn, const fs::path& registry, const fs:
                  insert_failures, elapsed_since(insert_start));
 
   progress(70, "Indexing time entries...");
-  inserted += index_time_entries(db, st, notes, progress, extras);
+  inserted += time_entry_pass(db, st, notes, progress, extras);
 
   swap_tables(db, st, progress);
 
   progress(99, "Indexing entities...");
   const std::int32_t entities = rebuild_entities(db, registry);
-  index_period_close(db, registry, extras);
+  index_period_close(db, notes, extras);
   checkpoint_wal(db);
 
   if (parsed.failures == 0) {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core-lib/src/services/registry_index/progress.h"
@@ -27,14 +29,9 @@ namespace tessaly::services::registry_index {
 // What the rebuild takes from services that live elsewhere, and its seam for
 // tests. Every member may be empty.
 struct RebuildExtras {
-  // Indexes the parsed time logs under `folder` into registry_items_new in a
-  // transaction of its own, reporting between 70 and 93 percent; returns how
-  // many entries it wrote. Its failure fails the run. While none is given,
-  // the time entries and breadcrumbs of the old table are carried over, so a
-  // rebuild never loses them.
-  std::function<std::uint64_t(SQLite::Database&, const std::filesystem::path& folder,
-                              const ProgressSink&)>
-      time_entries;
+  // The id time entries and breadcrumbs carry (the handle's
+  // owner_identity_id); none leaves their identity_id NULL.
+  std::optional<std::string> owner_identity_id;
   // Indexes one period-close document (a run.md, or a note of an "items"
   // folder) in place of index_period_close_docs. For tests.
   std::function<void(SQLite::Database&, const std::filesystem::path& document)>
@@ -45,7 +42,8 @@ struct RebuildExtras {
 };
 
 // Rebuilds the index on `conn` from the notes under `registry` (photos,
-// media and voice folders) and the time logs under `notes`/parsed-time-logs.
+// media and voice folders) and the time logs under `notes`/parsed-time-logs
+// (rebuild_time_entries, after the notes; its failure fails the run).
 // Holds the connection's lock for the whole run; parses on the shared
 // data-parallel pool. Returns the rows inserted plus the time entries
 // indexed. Throws the failing statement's error unchanged.

@@ -21,23 +21,31 @@ using serial::YamlValue;
 
 namespace {
 
-// Optional sign, digits, then optionally "." and more digits.
+// Optional sign, digits, then optionally "." and more digits; a side of
+// the "." may be empty (".50", "12."), not both.
 std::optional<double> parse_decimal(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  const std::size_t digits_start = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i == digits_start) return std::nullopt;
+  std::size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
   }
-  if (i != s.size()) return std::nullopt;
+  if (i != s.size() || digits == 0) return std::nullopt;
   if (s.front() == '+') s.remove_prefix(1);
   double out = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return out;
+}
+
+// Whether the digits before `separator` (after a sign) could lead a
+// thousands group: there are some and the first is not "0". "1.234" is a
+// thousand; "0.125" and "0,125" are an eighth.
+bool leads_group(const std::string& s, std::size_t separator) {
+  const std::size_t start = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  return start < separator && s[start] != '0';
 }
 
 std::string without(std::string s, char c) {
@@ -65,13 +73,12 @@ std::optional<double> amount_from_text(std::string_view text) {
     s = last_comma > last_dot ? replaced(without(s, '.'), ',', '.') : without(s, ',');
   } else if (last_comma != std::string::npos) {
     const auto after = s.size() - last_comma - 1;
-    s = (after == 1 || after == 2) ? replaced(s, ',', '.') : without(s, ',');
+    const bool one_comma = s.find(',') == last_comma;
+    const bool decimal = after == 1 || after == 2 || (one_comma && !leads_group(s, last_comma));
+    s = decimal ? replaced(s, ',', '.') : without(s, ',');
   } else if (last_dot != std::string::npos) {
-    // "1.234" is a thousands group; "0.125" is not: no group begins with 0.
     const bool one_dot = s.find('.') == last_dot;
-    const std::size_t int_start = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-    const bool group_like = int_start < last_dot && s[int_start] != '0';
-    if (one_dot && s.size() - last_dot - 1 == 3 && s.size() >= 5 && group_like) {
+    if (one_dot && s.size() - last_dot - 1 == 3 && s.size() >= 5 && leads_group(s, last_dot)) {
       s = without(s, '.');
     }
   }
@@ -103,7 +110,7 @@ std::string books_from_path(const fs::path& path) {
   for (std::size_t i = parts.size(); i-- > 0;) {
     if (parts[i] != "bookkeeping") continue;
     if (i + 1 >= parts.size() || decisions::books::is_period_id(parts[i + 1])) return "";
-    return parts[i + 1];
+    return text::lossy_utf8(parts[i + 1]);  // stored as text, like the path
   }
   return "";
 }

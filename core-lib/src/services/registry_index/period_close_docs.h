@@ -33,8 +33,9 @@ std::string books_from_path(const std::filesystem::path& path);
 
 // An amount as people write it: a YAML number as it is; a text with
 // currency signs and spaces dropped and "," or "." read as the decimal
-// separator by position ("1.234,56", "1,234.56", "12,5", "1.234"). None
-// when nothing readable is left.
+// separator by position ("1.234,56", "1,234.56", "12,5", "1.234"), where a
+// thousands group never follows a lone 0 ("0.125" and "0,125" are an
+// eighth). None when nothing readable is left.
 std::optional<double> parse_amount(const serial::YamlValue& value);
 
 }  // namespace tessaly::services::registry_index

@@ -167,6 +167,7 @@ std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
   }
   apply_settings(*db, options.busy_timeout_ms);
   auto index = std::make_shared<RegistryIndex>(registry_folder, std::move(*db));
+  index->owner_identity_id = options.owner_identity_id;
   try {
     ensure_schema(*index, options);
     return index;
@@ -182,6 +183,7 @@ std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
   auto fresh = with_context("Failed to open SQLite registry index after schema recovery", [&] {
     return std::make_shared<RegistryIndex>(registry_folder, open_file(database_path));
   });
+  fresh->owner_identity_id = options.owner_identity_id;
   apply_settings(fresh->lock().db(), options.busy_timeout_ms);
   ensure_schema(*fresh, options);
   return fresh;

@@ -87,6 +87,10 @@ class RegistryIndex {
   std::atomic<bool> needs_rebuild{false};
   // True while one full rebuild runs; claimed by compare-and-exchange.
   std::atomic<bool> rebuild_in_progress{false};
+  // The default identity's id, which time entries and breadcrumbs carry
+  // (IndexOptions::owner_identity_id). Set by open_index_at before the
+  // handle is shared; read-only afterwards.
+  std::optional<std::string> owner_identity_id;
 
   // Records `now` as the last checkpoint and answers true unless a
   // checkpoint was recorded fewer than `interval` (whole seconds) before it.
