@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <csignal>  // layer-check: allow os (signal numbers, to tell how a stand-in ended)
 
 #include "core/src/log.h"
 #include "platform/src/child_process.h"
