@@ -271,6 +271,7 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
       db, "INSERT OR REPLACE INTO index_metadata (key, value) VALUES ('schema_version', ?1)");
   version.bind(1, std::string(kSchemaVersion));
   version.exec();
+  record_fts_rowid_scheme(db);  // the full-text table was just refilled under these keys
   st.before("last full rebuild");
   SQLite::Statement stamp(
       db, "INSERT OR REPLACE INTO index_metadata (key, value) VALUES ('last_full_rebuild', ?1)");

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/log.h"
@@ -396,6 +397,14 @@ void check_schema_version(RegistryIndex& index, SQLite::Database& db) {
   index.needs_rebuild = true;
 }
 
+// A file whose full-text rows are keyed the older way is rebuilt once; the
+// rebuild records the current keying, so the next open finds it current.
+void check_fts_rowids(RegistryIndex& index, SQLite::Database& db) {
+  if (fts_rowids_current(db)) return;
+  logger()->info("Registry index full-text rows use an older key. Flagging for rebuild.");
+  index.needs_rebuild = true;
+}
+
 }  // namespace
 
 std::string create_items_table_sql(ItemTable table) {
@@ -471,6 +480,7 @@ void ensure_schema(RegistryIndex& index, const IndexOptions& options) {
   migrate_materials_key(db);
 
   check_schema_version(index, db);
+  check_fts_rowids(index, db);
 }
 
 }  // namespace tessaly::services::registry_index
