@@ -1,5 +1,6 @@
 #include "core-lib/src/services/registry_index/registry_row.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <chrono>
@@ -12,9 +13,11 @@
 #include "core-lib/src/services/registry_index/file_times.h"
 #include "core/src/error.h"
 #include "core/src/models/asset/asset_enums.h"
+#include "core/src/quote.h"
 #include "core/src/text/letter_case.h"
 #include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
+#include "platform/src/file_io.h"
 
 namespace tessaly::services::registry_index {
 namespace fs = std::filesystem;
@@ -219,7 +222,28 @@ std::optional<std::string> photo_uuid_from_source(std::string_view item_type,
   return out;
 }
 
+void check_readable_note(const fs::path& path) {
+  // Looked at before opening: opening a pipe that wears a note's name would
+  // wait for a writer forever, and a file of hundreds of megabytes read
+  // whole on every worker of the rebuild would exhaust memory.
+  const auto info = platform::file_info(path);
+  if (!info) return;  // reading it gives the precise error
+  if (!info->is_regular) {
+    throw Error("Failed to read " + quoted_form(path) +
+                ": not a regular file; only plain note files are indexed");
+  }
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec && size > kMaxNoteBytes) {
+    throw Error(fmt::format(
+        "Failed to read {}: the note is {} bytes, more than the {} a note may have to be "
+        "indexed; move long text out of it into a file of its own",
+        quoted_form(path), size, kMaxNoteBytes));
+  }
+}
+
 RegistryRow registry_row_from_note(const fs::path& path) {
+  check_readable_note(path);
   const std::string text = notes::read_note_file(path);
   const AssetFrontmatter fm = notes::read_note_transcription(text);
 

@@ -101,11 +101,19 @@ std::string insert_row_sql(ItemTable table, bool or_replace = false);
 // error, such as the primary-key failure of a path already in the table.
 void insert_registry_row(SQLite::Statement& insert, const RegistryRow& row);
 
-// The row of the note at `path`: read as text, its front matter read with
-// the transcript and null-island repairs, item type from the path and
-// media_type, capture time from the front matter, file_mtime from the file
-// (0 when unreadable). Throws tessaly::Error when the file cannot be read or
-// its front matter is missing or does not read as an asset record.
+// The largest note file a row is built from. Notes are front matter and a
+// few pages of text; anything far bigger is not a note the index can use.
+inline constexpr std::uintmax_t kMaxNoteBytes = std::uintmax_t{8} << 20;
+
+// Throws tessaly::Error when the file at `path` is no regular file (a pipe,
+// a device) or is larger than kMaxNoteBytes; a file that cannot be looked
+// at passes (reading it then fails with the reason).
+void check_readable_note(const std::filesystem::path& path);
+
+// The row of the note at `path` (checked with check_readable_note): read as text, its front matter
+// read with the transcript and null-island repairs, item type from the path and media_type, capture
+// time from the front matter, file_mtime from the file (0 when unreadable). Throws tessaly::Error
+// when the file cannot be read or its front matter is missing or does not read as an asset record.
 RegistryRow registry_row_from_note(const std::filesystem::path& path);
 
 // The rows of every voice memo note under the voice folders below
