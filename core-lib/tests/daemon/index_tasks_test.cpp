@@ -135,6 +135,23 @@ TEST_F(IndexTasks, ALaterStartCatchesUpAndTidiesWhatACrashLeft) {
   EXPECT_NE(second->registry().read().index(), nullptr);
 }
 
+// A worker that was busy when the engine stopped left "processing" in its
+// note as well as in the row. The start-up rebuild reads the note again, so
+// the reset must come after it, or the rebuilt row stays "processing" and no
+// scanner ever takes the item up again.
+TEST_F(IndexTasks, RowsLeftProcessingArePendingAfterTheStartUpRebuild) {
+  tessaly::testing::write_file(registry() / "me/voice/m1.md",
+                               "---\nstatus: processing\naudio_status: processing\n"
+                               "media_type: audio\n---\n");
+  run(rt, init_registry_index(rt, state, startup()));
+  auto index = state->registry().read().index();
+  auto locked = index->lock();
+  SQLite::Statement q(locked.db(), "SELECT status || ',' || audio_status FROM registry_items");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), "pending,pending");
+  EXPECT_EQ(console_lines().back(), "Scrubbed 2 orphan processing entries");
+}
+
 // The start-up build rebuilds an index that is flagged, has another stored
 // version or has no rows; only a current index with rows is caught up.
 TEST_F(IndexTasks, AStartRebuildsUnlessTheIndexIsCurrentAndHasRows) {
