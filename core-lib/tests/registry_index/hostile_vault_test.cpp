@@ -3,8 +3,10 @@
 // bytes, a pipe and links that lead in circles. The full rebuild and the
 // incremental update must finish, and every well-formed note beside those
 // must be indexed.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>  // layer-check: allow os (mkfifo makes the pipe of the fixture)
+#include <sys/resource.h>  // layer-check: allow os (a lower limit of open files)
+#include <sys/stat.h>      // layer-check: allow os (mkfifo makes the pipe of the fixture)
 
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core-lib/src/services/registry_index/full_rebuild.h"
 #include "core-lib/src/services/registry_index/incremental_update.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
+#include "core/src/log.h"
 #include "core/src/text/utf8.h"
 #include "vault_fixture.h"
 
@@ -54,10 +57,19 @@ std::string nested_block_mapping(int depth) {
   return y;
 }
 
+std::set<std::string> vault_rows(RegistryIndex& index) {
+  auto locked = index.lock();
+  SQLite::Statement q(locked.db(), "SELECT file_path FROM registry_items");
+  std::set<std::string> out;
+  while (q.executeStep()) out.insert(q.getColumn(0).getString());
+  return out;
+}
+
 struct HostileVault : Vault {
   std::set<std::string> good;  // the rows that must be there
 
   fs::path photos = registry / "me/photos";
+  fs::path joined_;
 
   void good_note(const fs::path& p, const std::string& yaml) {
     write_file(p, "---\n" + yaml + "---\nbody\n");
@@ -111,6 +123,20 @@ struct HostileVault : Vault {
       return b;
     }());
 
+    // A folder chain deeper than any path may be long, made of two halves
+    // joined by a rename (no single call could name its bottom). What lies
+    // past the longest path cannot be reached; the notes above that point
+    // and everywhere else are still found.
+    const std::string name(60, 'n');
+    fs::path lower = dir / "lower";
+    for (int i = 0; i < 40; ++i) lower /= name;
+    write_file(lower / "unreachable.md", "---\nstatus: done\n---\n");
+    fs::path upper = photos / "tall";
+    for (int i = 0; i < 40; ++i) upper /= name;
+    good_note(upper / "reachable.md", "status: done\n");
+    joined_ = upper / "lower";
+    fs::rename(dir / "lower", joined_);
+
     // Links in circles: a folder leading back up, two notes naming each
     // other, a note naming nothing.
     fs::create_directory_symlink(photos, photos / "loop");
@@ -124,12 +150,10 @@ struct HostileVault : Vault {
     EXPECT_EQ(::mkfifo((photos / "pipe.md").c_str(), 0600), 0);  // layer-check: allow os (fixture)
   }
 
-  std::set<std::string> indexed(RegistryIndex& index) {
-    auto locked = index.lock();
-    SQLite::Statement q(locked.db(), "SELECT file_path FROM registry_items");
-    std::set<std::string> out;
-    while (q.executeStep()) out.insert(q.getColumn(0).getString());
-    return out;
+  // Parts the temporary folder's clean-up could not reach are brought back up.
+  ~HostileVault() {
+    std::error_code ec;
+    fs::rename(joined_, dir / "lower", ec);
   }
 };
 
@@ -139,7 +163,7 @@ TEST(HostileVault, TheRebuildAndTheUpdateFinishAndIndexEveryWellFormedNote) {
   const std::uint64_t built = rebuild_full(*index->connection(), vault.registry, vault.notes,
                                            [](std::uint32_t, std::string_view) {});
   EXPECT_EQ(built, vault.good.size());
-  EXPECT_EQ(vault.indexed(*index), vault.good);
+  EXPECT_EQ(vault_rows(*index), vault.good);
 
   // The update finds the hostile notes again (they never get a row) and
   // passes them over the same way; new and changed good notes get theirs.
@@ -149,7 +173,7 @@ TEST(HostileVault, TheRebuildAndTheUpdateFinishAndIndexEveryWellFormedNote) {
                       fs::last_write_time(vault.photos / "good-1.md") + std::chrono::hours(1));
   const std::uint64_t updated = incremental_update(*index->connection(), vault.registry, {});
   EXPECT_EQ(updated, 2u);
-  EXPECT_EQ(vault.indexed(*index), vault.good);
+  EXPECT_EQ(vault_rows(*index), vault.good);
 }
 
 TEST(HostileVault, EachHostileNoteIsAnErrorAndNoCrash) {
@@ -162,6 +186,57 @@ TEST(HostileVault, EachHostileNoteIsAnErrorAndNoCrash) {
         "binary.md",         "pipe.md",           "ring-a.md",        "dangling.md"}) {
     EXPECT_THROW(registry_row_from_note(vault.photos / name), std::exception) << name;
   }
+}
+
+// Lowers this process's limit of open files for as long as it lives.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);  // layer-check: allow os (test of a walk out of files)
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);  // layer-check: allow os (as above)
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }  // layer-check: allow os (restore)
+
+ private:
+  rlimit saved_{};
+};
+
+std::size_t open_files() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A folder the walk cannot open (here: it runs out of open files halfway
+// down a deep chain) costs only the notes below it, not every note of the
+// photo folder it lies in.
+TEST(HostileVault, AFolderThatCannotBeListedCostsOnlyItsOwnNotes) {
+  Vault vault;
+  const auto beside = vault.photo("beside", "still here");
+  // Each level holds files beside the next folder; the system lists the
+  // folder before some of them on many levels, and the walk keeps those
+  // listings open while it is below them (one read to its end is closed).
+  fs::path deep = vault.registry / "me/photos/chain";
+  for (int i = 0; i < 200; ++i) {
+    fs::create_directories(deep / "d");
+    for (int f = 0; f < 16; ++f) write_file(deep / fmt::format("{}-{}.txt", i, f), "");
+    deep /= "d";
+  }
+  write_file(deep / "out-of-reach.md", "---\nstatus: done\n---\n");
+  auto index = vault.open();
+
+  log::Capture logs;
+  std::uint64_t built = 0;
+  {
+    OpenFileLimit limit(open_files() + 60);
+    built = rebuild_full(*index->connection(), vault.registry, vault.notes,
+                         [](std::uint32_t, std::string_view) {});
+  }
+  EXPECT_EQ(built, 1u);
+  EXPECT_EQ(vault_rows(*index), std::set<std::string>{beside.string()});
+  EXPECT_FALSE(logs.find(spdlog::level::warn, "Could not list").empty());
 }
 
 }  // namespace
