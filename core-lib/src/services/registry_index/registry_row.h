@@ -121,11 +121,4 @@ RegistryRow registry_row_from_note(const std::filesystem::path& path);
 // that cannot be read are left out. Blocks; for blocking threads only.
 std::vector<RegistryRow> voice_memo_rows(const std::filesystem::path& registry_folder);
 
-// A photo's identifier derived from its source file: for item type "photo"
-// (exactly) and a source that is not blank after trimming, the first 32
-// hex digits of the SHA-256 of the trimmed text, grouped 8-4-4-4-12 with
-// "-", upper case. None otherwise.
-std::optional<std::string> photo_uuid_from_source(std::string_view item_type,
-                                                  const std::optional<std::string>& source_file);
-
 }  // namespace tessaly::services::registry_index

@@ -12,6 +12,7 @@
 
 #include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
+#include "core-lib/src/services/registry_index/photo_keys.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/log.h"
 
@@ -296,7 +297,7 @@ void backfill_photo_uuids(SQLite::Database& db) {
   const auto rows = read_text_pair_rows(q);
   SQLite::Statement update(db, "UPDATE registry_items SET photo_uuid = ?1 WHERE file_path = ?2");
   for (const auto& [path, source] : rows) {
-    const auto uuid = photo_uuid_from_source("photo", source);
+    const auto uuid = synthetic_photo_uuid("photo", source);
     if (!uuid) continue;
     update.bind(1, *uuid);
     update.bind(2, path);
