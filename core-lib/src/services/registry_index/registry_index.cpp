@@ -123,6 +123,14 @@ bool is_lock_error(const std::exception& e) {
   return false;
 }
 
+bool is_corruption_error(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const SQLite::Exception*>(&e)) {
+    const int primary = s->getErrorCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  }
+  return false;
+}
+
 void back_up_corrupt_index(const fs::path& database_path) {
   fs::path backup = database_path;
   backup.replace_extension(".sqlite.corrupt");

@@ -165,6 +165,10 @@ bool needs_full_rebuild(RegistryIndex& index);
 // SQLITE_LOCKED, any extended form). Such a failure is never damage.
 bool is_lock_error(const std::exception& e);
 
+// Whether `e` says the database file is damaged or is no database
+// (SQLITE_CORRUPT, SQLITE_NOTADB, any extended form).
+bool is_corruption_error(const std::exception& e);
+
 // "PRAGMA wal_checkpoint(TRUNCATE)" on `db`, whose lock the caller holds;
 // logs the time it took, or a warning when it failed. Never throws.
 void checkpoint_wal(SQLite::Database& db);
