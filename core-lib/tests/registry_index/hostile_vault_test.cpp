@@ -146,8 +146,14 @@ struct HostileVault : Vault {
     fs::create_symlink(photos / "nowhere.md", photos / "dangling.md");
     fs::create_directories(notes / "bookkeeping/2024-05");
     fs::create_directory_symlink(notes / "bookkeeping", notes / "bookkeeping/2024-05/items");
-    // A pipe under a note's name: opening it would wait for a writer forever.
-    EXPECT_EQ(::mkfifo((photos / "pipe.md").c_str(), 0600), 0);  // layer-check: allow os (fixture)
+    // Pipes under the names of a note, an entity note and a period-close
+    // document: opening one would wait for a writer forever.
+    fs::create_directories(registry / "me/people");
+    fs::create_directories(notes / "bookkeeping/2024-06/items");
+    for (const fs::path& pipe : {photos / "pipe.md", registry / "me/people/pipe.md",
+                                 notes / "bookkeeping/2024-06/items/pipe.md"}) {
+      EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // layer-check: allow os (fixture)
+    }
   }
 
   // Parts the temporary folder's clean-up could not reach are brought back up.

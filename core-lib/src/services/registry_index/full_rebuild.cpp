@@ -298,6 +298,7 @@ std::int32_t index_period_close(SQLite::Database& db, const fs::path& registry,
   std::int32_t count = 0;
   auto index_one = [&](const fs::path& doc) {
     try {
+      check_readable_note(doc);  // a pipe under a document's name would never end
       if (extras.period_close_document) {
         extras.period_close_document(db, doc);
       } else {
