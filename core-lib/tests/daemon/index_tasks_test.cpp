@@ -152,6 +152,20 @@ TEST_F(IndexTasks, RowsLeftProcessingArePendingAfterTheStartUpRebuild) {
   EXPECT_EQ(console_lines().back(), "Scrubbed 2 orphan processing entries");
 }
 
+// A file in the index's place that is no database at all: the start goes
+// on with a fresh index built from the notes.
+TEST_F(IndexTasks, AStartOverAFileThatIsNoDatabaseBuildsAFreshIndex) {
+  photo("p1");
+  tessaly::testing::write_file(db_path(), std::string(10000, '\x5a'));
+  run(rt, init_registry_index(rt, state, startup()));
+  auto index = state->registry().read().index();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(ri::count_registry_items(*index), 1);
+  EXPECT_EQ(console_lines()[1], "Building full index...");
+  EXPECT_EQ(tessaly::testing::read_file(db_path().string() + ".corrupt"),
+            std::string(10000, '\x5a'));
+}
+
 // Damage that the open cannot see (pages of the full-text table, which no
 // schema statement reads) shows only when the start-up build meets it. The
 // index is derived data: it is set aside and built anew, and the engine starts.
