@@ -8,12 +8,15 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "core-lib/src/runtime/log_throttle.h"
 #include "core-lib/src/runtime/offload.h"
 #include "core-lib/src/services/registry_index/elapsed.h"
 #include "core-lib/src/services/registry_index/incremental_update.h"
+#include "core-lib/src/services/registry_index/registry_index.h"
 #include "core-lib/src/services/registry_index/upkeep.h"
+#include "core/src/error.h"
 #include "core/src/log.h"
 
 namespace tessaly::daemon {
@@ -149,31 +152,81 @@ runtime::awaitable<void> init_registry_index(runtime::Runtime& rt,
     throw;
   }
 
-  auto decide = [index] { return ri::needs_full_rebuild(*index) || ri::is_empty(*index); };
-  auto deciding = runtime::offload(pool, std::move(decide));
-  const bool full = co_await std::move(deciding);
-  const ProgressSink sink = startup_sink(state->events_handle(), console);
-  std::exception_ptr failure;
-  std::string failure_text;
-  try {
-    if (full) {
-      console->line("Building full index...");
-      state->set_startup_stage("Building the index from your vault…");
-      auto rebuilding = run_full_rebuild(rt, index, sink, startup.extras);
-      const std::uint64_t n = co_await std::move(rebuilding);
-      console->line(fmt::format("Indexed {} items", n));
-    } else {
-      console->line("Running incremental update...");
-      state->set_startup_stage("Catching the index up with your vault…");
-      auto updating = run_incremental_update(rt, index, sink);
-      const std::uint64_t n = co_await std::move(updating);
-      console->line(n > 0 ? fmt::format("Updated {} items", n) : "Index is up to date");
-    }
-  } catch (const std::exception& e) {
-    failure = std::current_exception();
-    failure_text = e.what();
+  bool full = false;
+  {
+    // Scoped, so that the finished step holds no reference to the index.
+    auto decide = [index] { return ri::needs_full_rebuild(*index) || ri::is_empty(*index); };
+    auto deciding = runtime::offload(pool, std::move(decide));
+    full = co_await std::move(deciding);
   }
-  if (failure) {
+  const ProgressSink sink = startup_sink(state->events_handle(), console);
+  bool recreated = false;
+  for (;;) {
+    std::exception_ptr failure;
+    std::string failure_text;
+    bool damaged = false;
+    try {
+      if (full) {
+        console->line("Building full index...");
+        state->set_startup_stage("Building the index from your vault…");
+        auto rebuilding = run_full_rebuild(rt, index, sink, startup.extras);
+        const std::uint64_t n = co_await std::move(rebuilding);
+        console->line(fmt::format("Indexed {} items", n));
+      } else {
+        console->line("Running incremental update...");
+        state->set_startup_stage("Catching the index up with your vault…");
+        auto updating = run_incremental_update(rt, index, sink);
+        const std::uint64_t n = co_await std::move(updating);
+        console->line(n > 0 ? fmt::format("Updated {} items", n) : "Index is up to date");
+      }
+    } catch (const std::exception& e) {
+      failure = std::current_exception();
+      failure_text = e.what();
+      damaged = ri::is_corruption_error(e);
+    }
+    if (!failure) break;
+    if (damaged && !recreated) {
+      // Damage the open could not see (pages no schema statement reads):
+      // the index is derived data, so it is set aside and built anew once.
+      recreated = true;
+      logger()->error("Registry index is damaged: {}. Backing up corrupt file and recreating.",
+                      failure_text);
+      console->line(fmt::format("Registry index is damaged ({}); rebuilding it", failure_text));
+      const std::string file = index->connection()->db.getFilename();
+      std::weak_ptr<ri::Connection> damaged_connection = index->connection();
+      index.reset();
+      auto reopen = [&startup, file, damaged_connection] {
+        // The damaged connection must be closed before its file moves:
+        // closing it later would delete the fresh database's log by name.
+        // Its last other holder is the blocking job that just failed, which
+        // lets go of it as it ends.
+        const auto give_up = Steady::now() + std::chrono::seconds(5);
+        while (!damaged_connection.expired()) {
+          if (Steady::now() > give_up) {
+            throw Error(
+                "The damaged registry index is still in use; restart the engine to rebuild it");
+          }
+          std::this_thread::yield();
+        }
+        ri::back_up_corrupt_index(file);
+        auto fresh = startup.open(startup.registry_folder);
+        fresh->needs_rebuild = true;
+        return fresh;
+      };
+      auto reopening = runtime::offload(pool, std::move(reopen));
+      std::exception_ptr reopen_failure;
+      try {
+        index = co_await std::move(reopening);
+      } catch (...) {
+        reopen_failure = std::current_exception();
+      }
+      if (reopen_failure) {
+        state->set_startup_stage(std::nullopt);
+        std::rethrow_exception(reopen_failure);
+      }
+      full = true;
+      continue;
+    }
     logger()->error("[DAEMON_START] registry index reconciliation failed: {}", failure_text);
     console->line(fmt::format("error: registry index reconciliation failed: {}", failure_text));
     state->set_startup_stage(std::nullopt);

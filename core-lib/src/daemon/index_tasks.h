@@ -70,10 +70,13 @@ struct IndexStartup {
 };
 
 // Opens the index, rebuilds it when it is flagged or empty or else catches
-// it up with the vault, tidies rows a crashed run left behind, and installs
+// it up with the vault, then tidies rows a crashed run left behind (after
+// the build, which reads "processing" back from the notes), and installs
 // it in the state's registry slot, keeping the start-up stage current
-// throughout (none again on every way out). Throws when the open, the
-// rebuild or the update fails; the slot is then left as it was.
+// throughout (none again on every way out). When the build meets a damaged
+// file, the file is set aside and the index built anew, once. Throws when
+// the open, the rebuild or the update fails; the slot is then left as it
+// was.
 runtime::awaitable<void> init_registry_index(runtime::Runtime& rt,
                                              std::shared_ptr<DaemonState> state,
                                              IndexStartup startup);

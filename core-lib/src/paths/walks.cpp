@@ -45,9 +45,14 @@ struct Open {
 // order: `visit(path, is_folder, depth)` answers whether to enter a folder.
 // Links are followed, but each folder (by device and inode) is visited at
 // most once. A folder that cannot be listed throws when `strict`, and is
-// otherwise passed over.
+// otherwise passed over (and added to `skipped` when that is given).
 template <class Visit>
-void walk(const fs::path& root, int root_depth, bool strict, Visit visit) {
+void walk(const fs::path& root, int root_depth, bool strict, Visit visit,
+          std::vector<fs::path>* skipped = nullptr) {
+  auto pass_over = [&](const fs::path& folder, const std::error_code& error) {
+    if (strict) fail(folder, error);
+    if (skipped) skipped->push_back(folder);
+  };
   auto root_id = folder_id(root);
   std::set<FolderId> visited;
   if (root_id) visited.insert(*root_id);
@@ -56,7 +61,7 @@ void walk(const fs::path& root, int root_depth, bool strict, Visit visit) {
   std::vector<Open> stack;
   fs::directory_iterator first(root, ec);
   if (ec) {
-    if (strict) fail(root, ec);
+    pass_over(root, ec);
     return;
   }
   stack.push_back({std::move(first), root_depth});
@@ -75,7 +80,7 @@ void walk(const fs::path& root, int root_depth, bool strict, Visit visit) {
         !top->is_directory(type_ec) && !type_ec && !top->is_symlink(type_ec) && !type_ec;
     top.increment(ec);
     if (ec) {
-      if (strict) fail(entry.parent_path(), ec);
+      pass_over(entry.parent_path(), ec);
       stack.pop_back();
       continue;
     }
@@ -86,7 +91,7 @@ void walk(const fs::path& root, int root_depth, bool strict, Visit visit) {
     if (!visit(entry, id.has_value(), depth) || !id) continue;
     fs::directory_iterator child(entry, ec);
     if (ec) {
-      if (strict) fail(entry, ec);
+      pass_over(entry, ec);
       continue;
     }
     stack.push_back({std::move(child), depth});
@@ -103,6 +108,20 @@ std::vector<fs::path> list_files_recursive(const fs::path& root) {
     if (!folder && is_markdown(entry)) out.push_back(entry);
     return folder;
   });
+  return out;
+}
+
+std::vector<fs::path> list_reachable_files(const fs::path& root, std::vector<fs::path>& skipped) {
+  std::error_code ec;
+  if (!fs::exists(root, ec) || ec) return {};
+  std::vector<fs::path> out;
+  walk(
+      root, 0, /*strict=*/false,
+      [&](const fs::path& entry, bool folder, int) {
+        if (!folder && is_markdown(entry)) out.push_back(entry);
+        return folder;
+      },
+      &skipped);
   return out;
 }
 

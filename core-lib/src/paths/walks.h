@@ -18,6 +18,13 @@ namespace tessaly::paths {
 // a file among them); a partial list is never returned.
 std::vector<std::filesystem::path> list_files_recursive(const std::filesystem::path& root);
 
+// list_files_recursive for callers that take what they can reach: a folder
+// that cannot be listed (its path too long, too many folders open, gone
+// meanwhile) is passed over and added to `skipped`, and the rest of the tree
+// is still listed. One bad folder then costs only its own notes.
+std::vector<std::filesystem::path> list_reachable_files(
+    const std::filesystem::path& root, std::vector<std::filesystem::path>& skipped);
+
 // Appends to `found` every folder called `name` (exactly) under `folder`,
 // where `folder` is at `depth` (callers start at 0). A match is not entered;
 // folders named "_unmapped" are neither collected nor entered; folders are

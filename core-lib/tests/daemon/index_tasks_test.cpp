@@ -156,6 +156,77 @@ TEST_F(IndexTasks, ALaterStartCatchesUpAndTidiesWhatACrashLeft) {
   EXPECT_NE(second->registry().read().index(), nullptr);
 }
 
+// A worker that was busy when the engine stopped left "processing" in its
+// note as well as in the row. The start-up rebuild reads the note again, so
+// the reset must come after it, or the rebuilt row stays "processing" and no
+// scanner ever takes the item up again.
+TEST_F(IndexTasks, RowsLeftProcessingArePendingAfterTheStartUpRebuild) {
+  tessaly::testing::write_file(registry() / "me/voice/m1.md",
+                               "---\nstatus: processing\naudio_status: processing\n"
+                               "media_type: audio\n---\n");
+  run(rt, init_registry_index(rt, state, startup()));
+  auto index = state->registry().read().index();
+  auto locked = index->lock();
+  SQLite::Statement q(locked.db(), "SELECT status || ',' || audio_status FROM registry_items");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), "pending,pending");
+  EXPECT_EQ(console_lines().back(), "Scrubbed 2 orphan processing entries");
+}
+
+// A file in the index's place that is no database at all: the start goes
+// on with a fresh index built from the notes.
+TEST_F(IndexTasks, AStartOverAFileThatIsNoDatabaseBuildsAFreshIndex) {
+  photo("p1");
+  tessaly::testing::write_file(db_path(), std::string(10000, '\x5a'));
+  run(rt, init_registry_index(rt, state, startup()));
+  auto index = state->registry().read().index();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(ri::count_registry_items(*index), 1);
+  EXPECT_EQ(console_lines()[1], "Building full index...");
+  EXPECT_EQ(tessaly::testing::read_file(db_path().string() + ".corrupt"),
+            std::string(10000, '\x5a'));
+}
+
+// Damage that the open cannot see (pages of the full-text table, which no
+// schema statement reads) shows only when the start-up build meets it. The
+// index is derived data: it is set aside and built anew, and the engine starts.
+TEST_F(IndexTasks, AnIndexFoundDamagedDuringTheStartUpBuildIsSetAsideAndBuiltAnew) {
+  photo("p1");
+  photo("p2");
+  {
+    auto first = std::make_shared<DaemonState>();
+    run(rt, init_registry_index(rt, first, startup()));
+  }
+  std::int64_t page = 0;
+  {
+    SQLite::Database db(db_path(), SQLite::OPEN_READWRITE);
+    db.exec("UPDATE index_metadata SET value = '19' WHERE key = 'schema_version'");
+    page = db.execAndGet("SELECT rootpage FROM sqlite_master WHERE name = 'registry_fts_data'")
+               .getInt64();
+  }  // the last connection closing writes its log into the file
+  std::string bytes = tessaly::testing::read_file(db_path());
+  const auto page_size = static_cast<std::size_t>(4096);
+  ASSERT_GE(bytes.size(), static_cast<std::size_t>(page) * page_size);
+  for (std::size_t i = (page - 1) * page_size; i < page * page_size; ++i) bytes[i] = '\xA5';
+  tessaly::testing::write_file(db_path(), bytes);
+
+  log::Capture logs;
+  console.str("");
+  run(rt, init_registry_index(rt, state, startup()));
+  auto index = state->registry().read().index();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(ri::count_registry_items(*index), 2);
+  EXPECT_FALSE(index->needs_rebuild);
+  EXPECT_NE(tessaly::testing::read_file(db_path().string() + ".corrupt")
+                .find(std::string(page_size, '\xA5')),
+            std::string::npos)
+      << "the damaged file is kept aside";
+  EXPECT_EQ(logs.find(spdlog::level::err, "Registry index is damaged: ").size(), 1u);
+  EXPECT_EQ(console_lines().back(), "Indexed 2 items");
+  auto locked = index->lock();
+  EXPECT_EQ(locked.db().execAndGet("PRAGMA quick_check").getString(), "ok");
+}
+
 // The start-up build rebuilds an index that is flagged, has another stored
 // version or has no rows; only a current index with rows is caught up.
 TEST_F(IndexTasks, AStartRebuildsUnlessTheIndexIsCurrentAndHasRows) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core/src/log.h"
 #include "vault_fixture.h"
@@ -279,6 +280,51 @@ TEST(FullRebuild, AFailureAtAnyStatementLeavesTheOldIndexWholeAndReadable) {
   EXPECT_EQ(rebuild(vault, *index, {}, watch), 3u);
   EXPECT_EQ(count_of(reader, "SELECT COUNT(*) FROM registry_items"), 3);
   EXPECT_EQ(fts_hits(reader, "boat"), 3);
+}
+
+}  // namespace
+}  // namespace tessaly::services::registry_index
+
+namespace tessaly::services::registry_index {
+namespace {
+
+// A file of an earlier engine holds the same schema version but full-text
+// rows under SQLite's own rowids; a single-note write would add a second row
+// beside each. Such a file is rebuilt once, and only once.
+TEST(FullRebuild, AFileWithFullTextRowsKeyedTheOlderWayIsRebuiltOnce) {
+  Vault vault;
+  const auto p = vault.photo("p1", "red kite");
+  {
+    auto index = vault.open();
+    auto locked = index->lock();
+    SQLite::Statement row(locked.db(),
+                          "INSERT INTO registry_items (file_path, item_type, caption) "
+                          "VALUES (?1, 'photo', 'red kite')");
+    row.bind(1, p.string());
+    row.exec();
+    SQLite::Statement fts(locked.db(),
+                          "INSERT INTO registry_fts (file_path, caption) VALUES (?1, 'red kite')");
+    fts.bind(1, p.string());
+    fts.exec();
+    locked.db().exec("DELETE FROM index_metadata WHERE key = 'fts_rowids'");
+  }
+  for (int start = 0; start < 2; ++start) {
+    log::Capture logs;
+    auto index = vault.open();
+    EXPECT_TRUE(index->needs_rebuild) << "start " << start << ": not rebuilt yet";
+    EXPECT_EQ(logs.find(spdlog::level::info, "full-text rows use an older key").size(), 1u);
+  }
+  auto index = vault.open();
+  rebuild(vault, *index);
+  upsert_item(*index, p);
+  {
+    auto locked = index->lock();
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_fts"), 1);
+    EXPECT_EQ(fts_hits(locked.db(), "kite"), 1);
+  }
+  log::Capture logs;
+  EXPECT_FALSE(vault.open()->needs_rebuild);
+  EXPECT_TRUE(logs.find(spdlog::level::info, "older key").empty());
 }
 
 }  // namespace

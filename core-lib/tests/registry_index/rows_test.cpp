@@ -230,16 +230,6 @@ TEST(VoiceMemoRows, EveryReadableNoteUnderTheVoiceFolders) {
   for (const auto& r : rows) EXPECT_EQ(r.item_type, "voice_memo");
 }
 
-TEST(PhotoUuidFromSource, OnlyExactPhotosWithASource) {
-  EXPECT_EQ(photo_uuid_from_source("photo", "abc"), "BA7816BF-8F01-CFEA-4141-40DE5DAE2223");
-  EXPECT_EQ(photo_uuid_from_source("photo", "\t abc \n"), "BA7816BF-8F01-CFEA-4141-40DE5DAE2223");
-  EXPECT_EQ(photo_uuid_from_source("Photo", "abc"), std::nullopt);
-  EXPECT_EQ(photo_uuid_from_source("video", "abc"), std::nullopt);
-  EXPECT_EQ(photo_uuid_from_source("photo", std::nullopt), std::nullopt);
-  EXPECT_EQ(photo_uuid_from_source("photo", "  "), std::nullopt);
-  EXPECT_NE(photo_uuid_from_source("photo", "ABC"), photo_uuid_from_source("photo", "abc"));
-}
-
 TEST(RegistryRowColumns, TheRebuildTableHasTheSameColumns) {
   testing::IndexFixture f;
   auto index = f.open();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "core-lib/src/services/registry_index/registry_index.h"
@@ -248,23 +249,27 @@ TEST(RegistrySchema, OlderLayoutIsBroughtUpToDate) {
   EXPECT_TRUE(logs.find(spdlog::level::info, "Migrating").empty());
 }
 
-TEST(RegistrySchema, ALockedDatabaseIsNeverTakenForDamage) {
+TEST(RegistrySchema, ALockedDatabaseIsTriedAgainAndNeverTakenForDamage) {
   IndexFixture f;
   f.open();
   auto holder = f.raw();
   holder.exec("BEGIN IMMEDIATE");  // another process is writing
   holder.exec("INSERT INTO index_metadata VALUES ('held', 'yes')");
 
+  log::Capture logs;
   try {
-    f.open({.busy_timeout_ms = 50});
+    f.open({.busy_timeout_ms = 20});
     FAIL() << "opening a locked index succeeded";
   } catch (const std::exception& e) {
     EXPECT_TRUE(is_lock_error(e)) << e.what();
   }
-  // The file was neither moved aside nor recreated.
+  // Three tries in all, then the lock error itself; nothing moved or recreated.
+  EXPECT_EQ(logs.find(spdlog::level::warn, "Registry index is busy").size(), 2u);
+  EXPECT_TRUE(logs.find(spdlog::level::err, "Backing up corrupt file").empty());
   EXPECT_FALSE(fs::exists(f.db_path.string() + ".corrupt"));
   holder.exec("COMMIT");
   EXPECT_EQ(text_of(holder, "SELECT value FROM index_metadata WHERE key = 'held'"), "yes");
+  EXPECT_FALSE(f.open()->needs_rebuild);
 }
 
 TEST(RegistrySchema, DamagedSchemaIsMovedAsideAndRecreated) {
@@ -284,17 +289,57 @@ TEST(RegistrySchema, DamagedSchemaIsMovedAsideAndRecreated) {
   EXPECT_TRUE(has_object(locked.db(), "table", "registry_items"));
 }
 
-TEST(RegistryOpen, AFileThatIsNoDatabaseIsLeftAlone) {
-  IndexFixture f;
-  tessaly::testing::write_file(f.db_path, std::string(4096, '\x5a'));
-  try {
-    f.open();
-    FAIL() << "a file of random bytes opened as an index";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("file is not a database"), std::string::npos) << e.what();
+// Overwrites the database's first page after its 100-byte header: the
+// header still reads, the schema stored behind it does not.
+void damage_schema_page(const fs::path& db_path) {
+  std::string bytes = tessaly::testing::read_file(db_path);
+  ASSERT_GT(bytes.size(), 4096u);
+  for (std::size_t i = 100; i < 4096; ++i) bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
+  tessaly::testing::write_file(db_path, bytes);
+}
+
+// The index is derived from the vault: a file that cannot serve as it is
+// moved aside and replaced by a fresh one that asks for a full rebuild.
+TEST(RegistryOpen, AFileThatIsNoDatabaseOrIsDamagedIsSetAsideAndRecreated) {
+  struct Case {
+    const char* name;
+    std::function<void(IndexFixture&)> spoil;
+  } cases[] = {
+      {"random bytes",
+       [](IndexFixture& f) { tessaly::testing::write_file(f.db_path, std::string(8192, '\x5a')); }},
+      {"damaged schema page",
+       [](IndexFixture& f) {
+         {
+           auto index = f.open();
+           auto locked = index->lock();
+           locked.db().exec(
+               "INSERT INTO registry_items (file_path, item_type) VALUES ('/a.md', 'photo')");
+         }
+         damage_schema_page(f.db_path);
+       }},
+  };
+  for (const auto& c : cases) {
+    IndexFixture f;
+    fs::create_directories(f.db_path.parent_path());
+    c.spoil(f);
+    const std::string spoiled = tessaly::testing::read_file(f.db_path);
+    tessaly::testing::write_file(f.db_path.string() + "-wal", "stray log");
+    tessaly::testing::write_file(f.db_path.string() + "-shm", "stray shared memory");
+    tessaly::testing::write_file(f.db_path.string() + ".corrupt", "an older backup");
+
+    log::Capture logs;
+    std::shared_ptr<RegistryIndex> index;
+    ASSERT_NO_THROW(index = f.open()) << c.name;
+    EXPECT_TRUE(index->needs_rebuild) << c.name;
+    EXPECT_EQ(tessaly::testing::read_file(f.db_path.string() + ".corrupt"), spoiled) << c.name;
+    EXPECT_EQ(logs.find(spdlog::level::err, "Backing up corrupt file and recreating.").size(), 1u)
+        << c.name;
+    EXPECT_EQ(logs.find(spdlog::level::info, "Backed up corrupt index to ").size(), 1u) << c.name;
+    auto locked = index->lock();
+    EXPECT_EQ(count_of(locked.db(), "SELECT COUNT(*) FROM registry_items"), 0) << c.name;
+    EXPECT_EQ(text_of(locked.db(), "PRAGMA journal_mode"), "wal") << c.name;
+    EXPECT_EQ(text_of(locked.db(), "PRAGMA quick_check"), "ok") << c.name;
   }
-  EXPECT_EQ(tessaly::testing::read_file(f.db_path), std::string(4096, '\x5a'));
-  EXPECT_FALSE(fs::exists(f.db_path.string() + ".corrupt"));
 }
 
 TEST(RegistryOpen, WhatCannotBeOpenedIsMovedAsideOnce) {

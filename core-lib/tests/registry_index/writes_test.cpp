@@ -3,6 +3,7 @@
 // the look-ups by source file and hash.
 #include <gtest/gtest.h>
 
+#include "core-lib/src/services/registry_index/full_rebuild.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/schema.h"
 #include "core/src/clock.h"
@@ -62,6 +63,79 @@ TEST(RegistryWrites, UpsertWritesTheRowAndKeepsItsFullTextInStep) {
   EXPECT_THROW(upsert_item(*f.index, p), Error);
   EXPECT_EQ(f.count("SELECT COUNT(*) FROM registry_items"), 1);
   EXPECT_EQ(f.count("SELECT COUNT(*) FROM registry_fts"), 1);
+}
+
+// Every column of the item row as one text, time_zone and indexed_at left out.
+std::string row_text(WriteFixture& f, const std::string& table) {
+  std::string cols;
+  for (auto c : row_columns()) {
+    if (!cols.empty()) cols += " || '|' || ";
+    cols += "COALESCE(quote(" + std::string(c) + "), '-')";
+  }
+  return f.text("SELECT " + cols + " FROM " + table).value_or("(no row)");
+}
+
+constexpr const char* kFullNote =
+    "status: done\nvisual_status: not_applicable\naudio_status: processing\n"
+    "source_file: /media/beach.jpg\nsource_file_xxhash: abc\ncloud_identifier: C-1\n"
+    "media_type: image\nduration_secs: 2.5\ncaption: A beach\ncaption_model: m1\n"
+    "caption_retry_after: 2024-05-01T10:00:00Z\ntranscription_error: boom\n"
+    "captured_at: 2024-05-01T09:00:00Z\nvoice_source: app_recorded\ntitle: Day\n"
+    "source_clip: c\naccount_id: acc\nregistry_source: icloud\nregistry_provider: apple\n"
+    "life_domains: [family, travel]\nis_favorite: true\nis_hidden: false\n"
+    "transcription_accepted: true\ntranscript_only: true\npeople: [Ann, Bo]\n"
+    "latitude: 51.5\nlongitude: -0.1\nlocality: London\ncountry: GB\nlocation_name: Home\n"
+    "no_location: false\nutc_offset: 3600\nlive_video: ''\norigin: camera\n"
+    "origin_app: Photos\nreceived: true\nalbums: [x]\ntriage_status: done\n"
+    "triage_is_task: true\ntriage_urgency: high\ntriage_needs_claude: false\n"
+    "triage_extracted_task: call\ntriage_reminder_created: true\nocr_text: EXIT\n"
+    "device_make: Apple\ndevice_model: iPhone\n";
+
+// A note written on its own reads back exactly as the full rebuild writes it.
+TEST(RegistryWrites, ASingleWriteSetsEveryColumnTheRebuildSets) {
+  WriteFixture f;
+  const auto p = f.note("beach.md", kFullNote);
+  upsert_item(*f.index, p);
+  const std::string single = row_text(f, "registry_items");
+  rebuild_full(*f.index->connection(), f.registry, f.dir / "vault/Notes",
+               [](std::uint32_t, std::string_view) {});
+  EXPECT_EQ(single, row_text(f, "registry_items"));
+  EXPECT_EQ(f.count("SELECT transcript_only FROM registry_items"), 1);
+}
+
+// The row, its full-text row and the rebuild table's row are one write:
+// when any part fails, the old rows stand, and the next write goes through.
+TEST(RegistryWrites, AWriteThatFailsPartWayLeavesNothingOfItself) {
+  WriteFixture f;
+  const auto p = f.note("a.md", "status: done\ncaption: old kite\n");
+  upsert_item(*f.index, p);
+  std::string fts_sql;
+  {
+    auto locked = f.index->lock();
+    locked.db().exec(create_items_table_sql(ItemTable::ItemsNew));
+    locked.db().exec("INSERT INTO registry_items_new SELECT * FROM registry_items");
+    fts_sql = *text_of(locked.db(), "SELECT sql FROM sqlite_master WHERE name = 'registry_fts'");
+    // A full-text table that cannot be written to.
+    locked.db().exec(
+        "DROP TABLE registry_fts; CREATE VIEW registry_fts AS SELECT 1 AS rowid, "
+        "'' AS file_path, '' AS caption, '' AS transcription, '' AS ocr_text");
+  }
+  write_file(p, "---\nstatus: pending\ncaption: new kite\n---\n");
+  EXPECT_THROW(upsert_item(*f.index, p), std::exception);
+  EXPECT_EQ(f.text("SELECT status || ' ' || caption FROM registry_items"), "done old kite");
+  EXPECT_EQ(f.text("SELECT status || ' ' || caption FROM registry_items_new"), "done old kite");
+  EXPECT_THROW(delete_item(*f.index, p), std::exception);
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM registry_items"), 1);
+
+  {
+    auto locked = f.index->lock();
+    locked.db().exec("DROP VIEW registry_fts");
+    locked.db().exec(fts_sql);
+  }
+  upsert_item(*f.index, p);
+  EXPECT_EQ(f.text("SELECT status || ' ' || caption FROM registry_items"), "pending new kite");
+  EXPECT_EQ(f.text("SELECT caption FROM registry_items_new"), "new kite");
+  EXPECT_EQ(f.text("SELECT caption FROM registry_fts WHERE registry_fts MATCH 'kite'"), "new kite");
 }
 
 TEST(RegistryWrites, DuringARebuildTheRowGoesIntoBothTables) {

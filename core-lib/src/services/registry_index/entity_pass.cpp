@@ -13,6 +13,7 @@
 
 #include "core-lib/src/services/registry_index/entity_rows.h"
 #include "core-lib/src/services/registry_index/file_times.h"
+#include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/log.h"
 
 namespace tessaly::services::registry_index {
@@ -97,6 +98,7 @@ std::int32_t rebuild_entities(SQLite::Database& db, const fs::path& registry) {
           if (file.extension() != ".md") continue;
           std::optional<EntityRow> row;
           try {
+            check_readable_note(file);  // a pipe under a note's name would never end
             row = read_entity_row(file, "");
           } catch (const std::exception&) {
             // A note that does not read keeps its last row.

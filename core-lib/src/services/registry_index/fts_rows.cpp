@@ -52,6 +52,30 @@ void FtsRowWriter::replace(std::string_view file_path, std::string_view caption,
   insert_.reset();
 }
 
+void record_fts_rowid_scheme(SQLite::Database& db) {
+  SQLite::Statement put(db, "INSERT OR REPLACE INTO index_metadata (key, value) VALUES (?1, ?2)");
+  put.bind(1, std::string(kFtsRowidsKey));
+  put.bind(2, std::string(kFtsRowidsScheme));
+  put.exec();
+}
+
+bool fts_rowids_current(SQLite::Database& db) {
+  {
+    SQLite::Statement q(db, "SELECT value FROM index_metadata WHERE key = ?1");
+    q.bind(1, std::string(kFtsRowidsKey));
+    if (q.executeStep() && q.getColumn(0).isText() &&
+        q.getColumn(0).getString() == kFtsRowidsScheme) {
+      return true;
+    }
+  }
+  {
+    SQLite::Statement any(db, "SELECT 1 FROM registry_fts LIMIT 1");
+    if (any.executeStep()) return false;
+  }
+  record_fts_rowid_scheme(db);  // an empty table: nothing is keyed the old way
+  return true;
+}
+
 void replace_fts_row(SQLite::Database& db, std::string_view file_path, std::string_view caption,
                      std::string_view transcription, std::string_view ocr_text) {
   FtsRowWriter(db).replace(file_path, caption, transcription, ocr_text);

@@ -45,4 +45,20 @@ class FtsRowWriter {
 // Deletes the full-text row of `file_path`; none there is no error.
 void delete_fts_row(SQLite::Database& db, std::string_view file_path);
 
+// Files written before rows were keyed by fts_rowid hold rows under other
+// rowids, which a single-note write would never find: it would add a second
+// row beside the old one. The key below, in index_metadata, says the file's
+// rows are keyed this way; the full rebuild (which refills the table) writes
+// it, and the schema step flags a file without it for a full rebuild.
+inline constexpr std::string_view kFtsRowidsKey = "fts_rowids";
+inline constexpr std::string_view kFtsRowidsScheme = "fnv1a63-path";
+
+// Writes kFtsRowidsKey with the current scheme. Throws SQLite::Exception.
+void record_fts_rowid_scheme(SQLite::Database& db);
+
+// Whether the file's full-text rows are keyed by fts_rowid: the key holds
+// the current scheme, or the table has no rows at all (then the key is
+// written here). False otherwise; throws what the queries throw.
+bool fts_rowids_current(SQLite::Database& db);
+
 }  // namespace tessaly::services::registry_index

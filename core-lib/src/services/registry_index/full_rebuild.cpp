@@ -17,6 +17,7 @@
 #include "core-lib/src/services/registry_index/entity_pass.h"
 #include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
+#include "core-lib/src/services/registry_index/note_paths.h"
 #include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/schema.h"
@@ -52,19 +53,16 @@ std::string folder_list(const std::vector<fs::path>& folders) {
   return out + "]";
 }
 
-// Appends the notes of every folder that exists; a folder that cannot be
-// listed contributes nothing.
+// Appends the notes of every folder that exists. A folder below them that
+// cannot be listed (a path too long, say) costs only its own notes, and is
+// logged.
 void collect_notes(const std::vector<fs::path>& folders, std::vector<fs::path>& out) {
   for (const auto& folder : folders) {
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) continue;
-    try {
-      auto files = paths::list_files_recursive(folder);
-      out.insert(out.end(), std::make_move_iterator(files.begin()),
-                 std::make_move_iterator(files.end()));
-    } catch (const std::exception&) {
-      // An unreadable folder is passed over; its notes keep no row.
-    }
+    std::vector<fs::path> skipped;
+    auto files = paths::list_reachable_files(folder, skipped);
+    out.insert(out.end(), std::make_move_iterator(files.begin()),
+               std::make_move_iterator(files.end()));
+    log_unlisted_folders(skipped);
   }
 }
 
@@ -250,6 +248,7 @@ void swap_tables(SQLite::Database& db, Statements& st, const ProgressSink& progr
       db, "INSERT OR REPLACE INTO index_metadata (key, value) VALUES ('schema_version', ?1)");
   version.bind(1, std::string(kSchemaVersion));
   version.exec();
+  record_fts_rowid_scheme(db);  // the full-text table was just refilled under these keys
   st.before("last full rebuild");
   SQLite::Statement stamp(
       db, "INSERT OR REPLACE INTO index_metadata (key, value) VALUES ('last_full_rebuild', ?1)");
@@ -276,6 +275,7 @@ std::int32_t index_period_close_documents(SQLite::Database& db, const fs::path& 
   std::int32_t count = 0;
   auto index_one = [&](const fs::path& doc) {
     try {
+      check_readable_note(doc);  // a pipe under a document's name would never end
       if (extras.period_close_document) {
         extras.period_close_document(db, doc);
       } else {

@@ -13,6 +13,7 @@
 #include "core-lib/src/runtime/parallel_pool.h"
 #include "core-lib/src/services/registry_index/file_times.h"
 #include "core-lib/src/services/registry_index/item_writes.h"
+#include "core-lib/src/services/registry_index/note_paths.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/serial/rfc3339.h"
@@ -98,13 +99,10 @@ std::uint64_t incremental_update(Connection& conn, const fs::path& registry,
     }
   }
   auto listings = pool.map(folders, [](const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return std::vector<fs::path>{};
-    try {
-      return paths::list_files_recursive(folder);
-    } catch (const std::exception&) {
-      return std::vector<fs::path>{};
-    }
+    std::vector<fs::path> skipped;
+    auto files = paths::list_reachable_files(folder, skipped);
+    log_unlisted_folders(skipped);
+    return files;
   });
   std::vector<fs::path> files;
   for (auto& listing : listings) {

@@ -1,6 +1,7 @@
 #include "core-lib/src/services/registry_index/item_writes.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <ctime>
@@ -107,17 +108,47 @@ bool rebuild_table_exists(SQLite::Database& db) {
   }
 }
 
+namespace {
+
+// Runs `work` as one write transaction: a failure anywhere in it undoes all
+// of it, so a note's row never stands without its full-text row (or the
+// reverse) and the two item tables never disagree. Call with the
+// connection lock held and no transaction open.
+template <class F>
+void in_one_transaction(SQLite::Database& db, F work) {
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    work();
+    db.exec("COMMIT");
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db.getHandle())) {
+      try {
+        db.exec("ROLLBACK");
+      } catch (const std::exception& e) {
+        // The write's own error is the one to report.
+        logger()->warn("Rolling back a single-note write failed: {}", e.what());
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
 void upsert_item(RegistryIndex& index, const fs::path& note_path) {
   auto locked = index.lock();
   SQLite::Database& db = locked.db();
-  // Built once: both tables get the same row, and the note is read once.
+  // Built once, before the transaction: both tables get the same row, the
+  // note is read once, and a note that cannot be read writes nothing.
   const RegistryRow row = registry_row_from_note(note_path);
-  upsert_row(db, row, ItemTable::Items);
-  if (rebuild_table_exists(db)) {
-    logger()->debug("Rebuild in progress, also inserting into registry_items_new: {}",
-                    note_path.string());
-    upsert_row(db, row, ItemTable::ItemsNew);
-  }
+  in_one_transaction(db, [&] {
+    upsert_row(db, row, ItemTable::Items);
+    if (rebuild_table_exists(db)) {
+      logger()->debug("Rebuild in progress, also inserting into registry_items_new: {}",
+                      note_path.string());
+      upsert_row(db, row, ItemTable::ItemsNew);
+    }
+  });
   checkpoint_wal_if_due(index, db);
 }
 
@@ -129,13 +160,11 @@ void delete_item(RegistryIndex& index, const fs::path& note_path) {
   auto locked = index.lock();
   SQLite::Database& db = locked.db();
   const std::string path = path_text(note_path);
-  delete_path(db, delete_sql(ItemTable::Items), path);
-  if (rebuild_table_exists(db)) delete_path(db, delete_sql(ItemTable::ItemsNew), path);
-  try {
+  in_one_transaction(db, [&] {
+    delete_path(db, delete_sql(ItemTable::Items), path);
+    if (rebuild_table_exists(db)) delete_path(db, delete_sql(ItemTable::ItemsNew), path);
     delete_fts_row(db, path);
-  } catch (const std::exception&) {
-    // A stale full-text row only shows in searches; the next rebuild refills the table.
-  }
+  });
   checkpoint_wal_if_due(index, db);
 }
 

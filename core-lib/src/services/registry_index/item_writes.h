@@ -64,8 +64,10 @@ void apply_photo_facts(SQLite::Database& db, const std::optional<std::string>& f
 // query counts as no.
 bool rebuild_table_exists(SQLite::Database& db);
 
-// Writes the note's row (and while registry_items_new exists, its row there
-// too), then checkpoints the WAL when due.
+// Writes the note's row (every column the full rebuild writes for it) and
+// its full-text row, and while registry_items_new exists its row there too,
+// all in one transaction: on any failure nothing of the write is left and
+// the old rows stand. Then checkpoints the WAL when due.
 void upsert_item(RegistryIndex& index, const std::filesystem::path& note_path);
 
 // upsert_fts into registry_items alone, on a connection the caller holds
@@ -73,8 +75,8 @@ void upsert_item(RegistryIndex& index, const std::filesystem::path& note_path);
 void upsert_item_on_connection(SQLite::Database& db, const std::filesystem::path& note_path);
 
 // Deletes the path's row of registry_items (and of registry_items_new while
-// it exists) and its full-text row, then checkpoints when due. A path with
-// no row is no error.
+// it exists) and its full-text row in one transaction, then checkpoints
+// when due. A path with no row is no error.
 void delete_item(RegistryIndex& index, const std::filesystem::path& note_path);
 
 // Deletes the entity row of the path; none there is no error.

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "core/src/log.h"
+
 namespace tessaly::services::registry_index {
 namespace fs = std::filesystem;
 
@@ -139,6 +141,13 @@ std::vector<std::pair<std::string, std::string>> read_text_pair_rows(SQLite::Sta
     if (a.isText() && b.isText()) out.emplace_back(a.getString(), b.getString());
   });
   return out;
+}
+
+void log_unlisted_folders(const std::vector<std::filesystem::path>& folders) {
+  for (const auto& folder : folders) {
+    log::get("tessaly::services::registry_index")
+        ->warn("Could not list {}; the notes in it are left out of the index", folder.string());
+  }
 }
 
 }  // namespace tessaly::services::registry_index

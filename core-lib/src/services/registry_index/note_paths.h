@@ -1,9 +1,10 @@
 // Small helpers beside the index: links from a day note to the notes it
 // lists, clock times of the day notes' timelines, the first folder of a
 // note below a root, and the row readers of listing queries that skip rows
-// they cannot read. (The slug of this computer's name is
-// paths::device_name_slug.) Pure except the row readers, which only step a
-// statement their caller prepared.
+// they cannot read, and the log line for folders a walk could not list.
+// (The slug of this computer's name is paths::device_name_slug.) Pure except
+// the row readers, which only step a statement their caller prepared, and
+// that log line.
 #pragma once
 
 #include <SQLiteCpp/Statement.h>
@@ -38,6 +39,10 @@ std::optional<std::string> first_folder_below(const std::filesystem::path& path,
 // Whether `path` is `folder` or lies inside it, compared by whole
 // components (a trailing separator of `folder` aside); no file is looked at.
 bool is_path_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+// Logs a warning for each folder of a walk's notes that could not be listed
+// (paths::list_reachable_files): its notes are left out of the index.
+void log_unlisted_folders(const std::vector<std::filesystem::path>& folders);
 
 // Steps `query` to its end (or to a failure to step) and gives column 0 of
 // each row as text; rows whose column is not text are skipped.

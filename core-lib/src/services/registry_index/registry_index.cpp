@@ -99,10 +99,11 @@ SQLite::Database open_file(const fs::path& database_path) {
 }
 
 // The first statements that read the file: a file that is not a database
-// fails here, and is left where it is.
+// fails here. The busy timeout comes first so that switching the journal
+// mode waits for another connection's lock instead of failing at once.
 void apply_settings(SQLite::Database& db, int busy_timeout_ms) {
-  db.exec("PRAGMA journal_mode=WAL");
   db.setBusyTimeout(busy_timeout_ms);
+  db.exec("PRAGMA journal_mode=WAL");
   db.exec("PRAGMA synchronous=NORMAL");
 }
 
@@ -118,6 +119,14 @@ bool is_lock_error(const std::exception& e) {
   if (const auto* s = dynamic_cast<const SQLite::Exception*>(&e)) {
     const int primary = s->getErrorCode() & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+  }
+  return false;
+}
+
+bool is_corruption_error(const std::exception& e) {
+  if (const auto* s = dynamic_cast<const SQLite::Exception*>(&e)) {
+    const int primary = s->getErrorCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
   }
   return false;
 }
@@ -138,6 +147,38 @@ void back_up_corrupt_index(const fs::path& database_path) {
   fs::remove(side_file(database_path, "-wal"), ec);
   fs::remove(side_file(database_path, "-shm"), ec);
 }
+
+namespace {
+
+// How often a step that met another connection's lock is tried in all. Each
+// try already waits out the busy timeout, so a few tries span a long write
+// of another process (the shell's reads, a command-line rebuild) without
+// taking a held file for a damaged one.
+constexpr int kLockAttempts = 3;
+
+template <class F>
+void retry_while_locked(F step) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      step();
+      return;
+    } catch (const std::exception& e) {
+      if (!is_lock_error(e) || attempt == kLockAttempts) throw;
+      logger()->warn("Registry index is busy ({}); trying again ({}/{})", e.what(), attempt + 1,
+                     kLockAttempts);
+    }
+  }
+}
+
+// The settings and the schema step on a handle just opened. Lock errors are
+// retried and then thrown as they are; any other error means the file
+// cannot serve as the index.
+void prepare(RegistryIndex& index, const IndexOptions& options) {
+  retry_while_locked([&] { apply_settings(index.lock().db(), options.busy_timeout_ms); });
+  retry_while_locked([&] { ensure_schema(index, options); });
+}
+
+}  // namespace
 
 std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
                                              const fs::path& database_path,
@@ -165,16 +206,18 @@ std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
     db.emplace(with_context("Failed to open SQLite registry index even after recreating",
                             [&] { return open_file(database_path); }));
   }
-  apply_settings(*db, options.busy_timeout_ms);
   auto index = std::make_shared<RegistryIndex>(registry_folder, std::move(*db));
   index->owner_identity_id = options.owner_identity_id;
   try {
-    ensure_schema(*index, options);
+    prepare(*index, options);
     return index;
   } catch (const std::exception& e) {
     // Another process holding the file is no damage: moving the file aside
     // would throw away a sound index (and pull it from under that process).
     if (is_lock_error(e)) throw;
+    // Anything else (not a database, a damaged page, a schema that cannot
+    // be brought up to date) makes the file useless; the index is derived
+    // from the vault, so a fresh one rebuilt from the notes loses nothing.
     logger()->error("Schema initialization failed: {}. Backing up corrupt file and recreating.",
                     e.what());
   }
@@ -184,8 +227,8 @@ std::shared_ptr<RegistryIndex> open_index_at(const fs::path& registry_folder,
     return std::make_shared<RegistryIndex>(registry_folder, open_file(database_path));
   });
   fresh->owner_identity_id = options.owner_identity_id;
-  apply_settings(fresh->lock().db(), options.busy_timeout_ms);
-  ensure_schema(*fresh, options);
+  prepare(*fresh, options);
+  fresh->needs_rebuild = true;
   return fresh;
 }
 

@@ -128,13 +128,17 @@ std::filesystem::path registry_db_path(const Environment& env,
 SQLite::Database open_connection(const std::filesystem::path& database_path,
                                  int busy_timeout_ms = kBusyTimeoutMs);
 
-// Creates the database's folder, opens the connection, runs ensure_schema
-// and returns the handle (flags clear unless the schema step set
-// needs_rebuild, no checkpoint yet). A schema step that fails because the
-// database is busy or locked is returned as that error and never treated as
-// damage; other repairs of damaged files are the opener's (see
-// back_up_corrupt_index). Throws tessaly::Error with context or
-// SQLite::Exception.
+// Creates the database's folder, deletes databases of the older storage
+// format, opens the connection, applies the settings, runs ensure_schema
+// and returns the handle (no checkpoint yet; needs_rebuild as the schema
+// step set it). The index is derived data, so a file that cannot serve is
+// replaced, never mended: one that cannot be opened at all, is not a
+// database, is damaged or whose schema cannot be brought up to date is
+// moved aside (back_up_corrupt_index) and a fresh database made, flagged
+// for a full rebuild. A step that meets another connection's lock (busy,
+// locked) is tried a few times, each waiting the busy timeout, and then
+// thrown as it is: a held file is never taken for a damaged one. Throws
+// tessaly::Error with context or SQLite::Exception.
 std::shared_ptr<RegistryIndex> open_index_at(const std::filesystem::path& registry_folder,
                                              const std::filesystem::path& database_path,
                                              const IndexOptions& options = {});
@@ -164,6 +168,10 @@ bool needs_full_rebuild(RegistryIndex& index);
 // Whether `e` says another connection holds the database (SQLITE_BUSY or
 // SQLITE_LOCKED, any extended form). Such a failure is never damage.
 bool is_lock_error(const std::exception& e);
+
+// Whether `e` says the database file is damaged or is no database
+// (SQLITE_CORRUPT, SQLITE_NOTADB, any extended form).
+bool is_corruption_error(const std::exception& e);
 
 // "PRAGMA wal_checkpoint(TRUNCATE)" on `db`, whose lock the caller holds;
 // logs the time it took, or a warning when it failed. Never throws.

@@ -1,6 +1,6 @@
 #include "core-lib/src/services/registry_index/registry_row.h"
 
-#include <openssl/evp.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <system_error>
@@ -10,11 +10,12 @@
 #include "core-lib/src/paths/identity_folders.h"
 #include "core-lib/src/paths/vault_files.h"
 #include "core-lib/src/services/registry_index/file_times.h"
+#include "core-lib/src/services/registry_index/photo_keys.h"
 #include "core/src/error.h"
 #include "core/src/models/asset/asset_enums.h"
-#include "core/src/text/letter_case.h"
+#include "core/src/quote.h"
 #include "core/src/text/utf8.h"
-#include "core/src/text/white_space.h"
+#include "platform/src/file_io.h"
 
 namespace tessaly::services::registry_index {
 namespace fs = std::filesystem;
@@ -155,22 +156,6 @@ std::optional<std::string> lower(const std::optional<E>& v) {
   return models::asset::lower_name(*v);
 }
 
-std::string sha256_hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr) != 1) {
-    throw Error("SHA-256 digest failed");
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0f];
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::array<std::string_view, kRowColumnCount>& row_columns() {
@@ -207,19 +192,28 @@ void insert_registry_row(SQLite::Statement& insert, const RegistryRow& row) {
   insert.reset();
 }
 
-std::optional<std::string> photo_uuid_from_source(std::string_view item_type,
-                                                  const std::optional<std::string>& source_file) {
-  if (item_type != "photo" || !source_file) return std::nullopt;
-  const auto trimmed = text::trim_white_space(*source_file);
-  if (trimmed.empty()) return std::nullopt;
-  const std::string hex = sha256_hex(trimmed);
-  std::string out = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-                    hex.substr(16, 4) + "-" + hex.substr(20, 12);
-  for (auto& c : out) c = text::ascii_upper(c);
-  return out;
+void check_readable_note(const fs::path& path) {
+  // Looked at before opening: opening a pipe that wears a note's name would
+  // wait for a writer forever, and a file of hundreds of megabytes read
+  // whole on every worker of the rebuild would exhaust memory.
+  const auto info = platform::file_info(path);
+  if (!info) return;  // reading it gives the precise error
+  if (!info->is_regular) {
+    throw Error("Failed to read " + quoted_form(path) +
+                ": not a regular file; only plain note files are indexed");
+  }
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec && size > kMaxNoteBytes) {
+    throw Error(fmt::format(
+        "Failed to read {}: the note is {} bytes, more than the {} a note may have to be "
+        "indexed; move long text out of it into a file of its own",
+        quoted_form(path), size, kMaxNoteBytes));
+  }
 }
 
 RegistryRow registry_row_from_note(const fs::path& path) {
+  check_readable_note(path);
   const std::string text = notes::read_note_file(path);
   const AssetFrontmatter fm = notes::read_note_transcription(text);
 
@@ -234,7 +228,7 @@ RegistryRow registry_row_from_note(const fs::path& path) {
   row.visual_status = lower(fm.visual_status);
   row.audio_status = lower(fm.audio_status);
   row.photo_uuid =
-      fm.photo_uuid ? fm.photo_uuid : photo_uuid_from_source(row.item_type, fm.source_file);
+      fm.photo_uuid ? fm.photo_uuid : synthetic_photo_uuid(row.item_type, fm.source_file);
   row.cloud_identifier = fm.cloud_identifier;
   row.media_type = fm.media_type;
   row.is_favorite = fm.is_favorite;

@@ -101,23 +101,24 @@ std::string insert_row_sql(ItemTable table, bool or_replace = false);
 // error, such as the primary-key failure of a path already in the table.
 void insert_registry_row(SQLite::Statement& insert, const RegistryRow& row);
 
-// The row of the note at `path`: read as text, its front matter read with
-// the transcript and null-island repairs, item type from the path and
-// media_type, capture time from the front matter, file_mtime from the file
-// (0 when unreadable). Throws tessaly::Error when the file cannot be read or
-// its front matter is missing or does not read as an asset record.
+// The largest note file a row is built from. Notes are front matter and a
+// few pages of text; anything far bigger is not a note the index can use.
+inline constexpr std::uintmax_t kMaxNoteBytes = std::uintmax_t{8} << 20;
+
+// Throws tessaly::Error when the file at `path` is no regular file (a pipe,
+// a device) or is larger than kMaxNoteBytes; a file that cannot be looked
+// at passes (reading it then fails with the reason).
+void check_readable_note(const std::filesystem::path& path);
+
+// The row of the note at `path` (checked with check_readable_note): read as text, its front matter
+// read with the transcript and null-island repairs, item type from the path and media_type, capture
+// time from the front matter, file_mtime from the file (0 when unreadable). Throws tessaly::Error
+// when the file cannot be read or its front matter is missing or does not read as an asset record.
 RegistryRow registry_row_from_note(const std::filesystem::path& path);
 
 // The rows of every voice memo note under the voice folders below
 // `registry_folder`, built in parallel, in folder then listing order; notes
 // that cannot be read are left out. Blocks; for blocking threads only.
 std::vector<RegistryRow> voice_memo_rows(const std::filesystem::path& registry_folder);
-
-// A photo's identifier derived from its source file: for item type "photo"
-// (exactly) and a source that is not blank after trimming, the first 32
-// hex digits of the SHA-256 of the trimmed text, grouped 8-4-4-4-12 with
-// "-", upper case. None otherwise.
-std::optional<std::string> photo_uuid_from_source(std::string_view item_type,
-                                                  const std::optional<std::string>& source_file);
 
 }  // namespace tessaly::services::registry_index

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
+#include "core-lib/src/services/registry_index/photo_keys.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/log.h"
 
@@ -295,7 +297,7 @@ void backfill_photo_uuids(SQLite::Database& db) {
   const auto rows = read_text_pair_rows(q);
   SQLite::Statement update(db, "UPDATE registry_items SET photo_uuid = ?1 WHERE file_path = ?2");
   for (const auto& [path, source] : rows) {
-    const auto uuid = photo_uuid_from_source("photo", source);
+    const auto uuid = synthetic_photo_uuid("photo", source);
     if (!uuid) continue;
     update.bind(1, *uuid);
     update.bind(2, path);
@@ -396,6 +398,14 @@ void check_schema_version(RegistryIndex& index, SQLite::Database& db) {
   index.needs_rebuild = true;
 }
 
+// A file whose full-text rows are keyed the older way is rebuilt once; the
+// rebuild records the current keying, so the next open finds it current.
+void check_fts_rowids(RegistryIndex& index, SQLite::Database& db) {
+  if (fts_rowids_current(db)) return;
+  logger()->info("Registry index full-text rows use an older key. Flagging for rebuild.");
+  index.needs_rebuild = true;
+}
+
 }  // namespace
 
 std::string create_items_table_sql(ItemTable table) {
@@ -471,6 +481,7 @@ void ensure_schema(RegistryIndex& index, const IndexOptions& options) {
   migrate_materials_key(db);
 
   check_schema_version(index, db);
+  check_fts_rowids(index, db);
 }
 
 }  // namespace tessaly::services::registry_index
