@@ -65,6 +65,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
     app->parse(args);
+    if (auto help = cli::help_request(*app)) {
+      out << *help << std::flush;
+      return {std::nullopt, 0};
+    }
     return {cli::cli_from_matches(*app), 0};
   } catch (const CLI::CallForHelp& e) {
     return {std::nullopt, app->exit(e, out, err)};

@@ -108,7 +108,30 @@ std::unique_ptr<CLI::App> cli_command() {
   daemon->add_option("--idle-shutdown", kIdleShutdownHelp)
       ->type_name("IDLE_SHUTDOWN")
       ->check(decimal_number<std::uint64_t>());
+  // "help [COMMAND]": the help of the command named, or of the whole
+  // program; the entry point prints it (see help_request).
+  CLI::App* help =
+      app->add_subcommand("help", "Print this message or the help of the given subcommand");
+  help->add_option("command", "The subcommand whose help to print")->type_name("COMMAND");
   return app;
+}
+
+std::optional<std::string> help_request(const CLI::App& app) {
+  const CLI::App* help = app.get_subcommand("help");
+  if (!help->parsed()) return std::nullopt;
+  const CLI::Option* named = help->get_option("command");
+  // Through the formatter: App::help() would show the selected subcommand,
+  // here "help" itself.
+  auto help_of = [&app](const CLI::App& target, const std::string& name) {
+    return app.get_formatter()->make_help(&target, name, CLI::AppFormatMode::Normal);
+  };
+  if (named->empty()) return help_of(app, app.get_name());
+  const std::string name = named->as<std::string>();
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->get_name() == name && name != "help")
+      return help_of(*sub, app.get_name() + " " + name);
+  }
+  throw CLI::ValidationError("command", "unrecognized subcommand '" + name + "'");
 }
 
 Cli cli_from_matches(const CLI::App& app) {

@@ -38,6 +38,12 @@ std::string version_text();
 // each call builds a new one.
 std::unique_ptr<CLI::App> cli_command();
 
+// For a command line that asked for "help [COMMAND]": the help text to
+// print (of that command, or of the program). None for any other command
+// line. Throws the parser's error (CLI::ParseError) for a name the program
+// does not have.
+std::optional<std::string> help_request(const CLI::App& app);
+
 // The record for a command line that `app` (built by cli_command) has
 // parsed. Throws the parser's error (CLI::ParseError) when a value the
 // definition guarantees is missing; cannot happen with the definition above,

@@ -134,6 +134,23 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
       << "the version is the top-level command's alone";
 }
 
+TEST(CommandLine, TheHelpCommandPrintsTheHelpOfTheCommandNamed) {
+  Parse all = parse({"help"});
+  EXPECT_EQ(all.result.exit_status, 0);
+  EXPECT_FALSE(all.result.cli.has_value());
+  EXPECT_EQ(all.out, parse({"--help"}).out);
+
+  Parse daemon = parse({"help", "daemon"});
+  EXPECT_EQ(daemon.result.exit_status, 0);
+  EXPECT_EQ(daemon.out, parse({"daemon", "--help"}).out);
+  EXPECT_EQ(daemon.err, "");
+
+  Parse unknown = parse({"help", "transcribe"});
+  EXPECT_EQ(unknown.result.exit_status, kExitUsage);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("transcribe"), std::string::npos) << unknown.err;
+}
+
 TEST(CommandLine, NoSubcommandIsAcceptedAndHoldsNone) {
   Parse p = parse({});
   ASSERT_TRUE(p.result.cli.has_value());
