@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "core-lib/src/services/registry_index/item_listing.h"
+#include "core-lib/src/services/registry_index/transcriptions.h"
 #include "core/src/log.h"
 #include "item_rows_fixture.h"
 
@@ -215,12 +216,14 @@ TEST(IndexListings, AFailingStatementIsAnError) {
       {"items", [](RegistryIndex& i) { get_items(i, {}); }},
       {"time entries", [](RegistryIndex& i) { load_time_entry_rows(i, {}, {}); }},
       {"breadcrumbs", [](RegistryIndex& i) { load_breadcrumb_rows(i, {}, {}); }},
+      {"transcriptions", [](RegistryIndex& i) { list_transcriptions(i); }},
   };
   for (const auto& [name, list] : listings) {
     SCOPED_TRACE(name);
     EntryFixture f;
     f.add("/w#entry-0", "time_entry", 1);
     f.add("/b#entry-0", "breadcrumb", 1);
+    f.add("/v.md", "voice_memo", 1);
     {
       auto locked = f.index->lock();
       sqlite3_progress_handler(
