@@ -3,7 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "core-lib/src/services/registry_index/conditions.h"
-#include "core-lib/src/services/registry_index/row_readers.h"
+#include "core-lib/src/services/registry_index/row_reading.h"
 #include "core/src/log.h"
 
 namespace tessaly::services::registry_index {
@@ -51,7 +51,7 @@ std::vector<RegistryItem> get_items(RegistryIndex& index, const ItemQuery& query
   q.bind(limit + 1, clamp_to_sqlite(saturating_product(query.page, query.page_size)));
 
   std::vector<RegistryItem> out;
-  for_each_row(q, "Failed to parse row: ", [&](const SQLite::Statement& row) {
+  for_each_readable_row(q, "Failed to parse row: ", [&](const SQLite::Statement& row) {
     out.push_back(registry_item_from_row(row));
   });
   return out;

@@ -4,7 +4,6 @@
 
 #include "core-lib/src/services/registry_index/capture_times.h"
 #include "core-lib/src/services/registry_index/fts_rows.h"
-#include "core-lib/src/services/registry_index/row_readers.h"
 #include "core-lib/src/services/registry_index/row_reading.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
@@ -173,9 +172,10 @@ std::vector<RegistryItem> find_by_hash(RegistryIndex& index, std::string_view ha
                                        "ORDER BY captured_at DESC");
   q.bind(1, std::string(hash));
   std::vector<RegistryItem> out;
-  for_each_row(q, "Failed to parse row in find_by_hash: ", [&](const SQLite::Statement& row) {
-    out.push_back(registry_item_from_row(row));
-  });
+  for_each_readable_row(q,
+                        "Failed to parse row in find_by_hash: ", [&](const SQLite::Statement& row) {
+                          out.push_back(registry_item_from_row(row));
+                        });
   return out;
 }
 
@@ -201,28 +201,28 @@ std::string_view entry_suffix(std::string_view file_path) {
 
 RegistryItem registry_item_from_row(const SQLite::Statement& row) {
   RegistryItem item;
-  const std::string file_path = required_text(row, 0);
-  item.type = required_text(row, 1);
-  const auto captured = optional_number(row, 2);
-  item.status = required_text(row, 3);
-  item.visual_status = optional_text(row, 4);
-  item.audio_status = optional_text(row, 5);
-  item.photo_uuid = optional_text(row, 6);
-  item.media_type = optional_text(row, 7);
-  item.is_favorite = optional_bool(row, 8);
-  item.is_hidden = optional_bool(row, 9);
-  item.caption = optional_text(row, 10);
-  item.transcription = optional_text(row, 11);
-  item.voice_source = optional_text(row, 12);
-  item.identity_id = optional_text(row, 13);
-  item.source_file = optional_text(row, 14);
-  item.source_file_xxhash = optional_text(row, 15);
-  item.life_domains = comma_list(optional_text(row, 16));
-  item.transcript_only = optional_bool(row, 17);
-  item.people = comma_list(optional_text(row, 18));
-  item.location_name = optional_text(row, 19);
-  item.locality = optional_text(row, 20);
-  item.albums = comma_list(optional_text(row, 21));
+  const std::string file_path = text_at(row, 0);
+  item.type = text_at(row, 1);
+  const auto captured = optional_number_at(row, 2);
+  item.status = text_at(row, 3);
+  item.visual_status = optional_text_at(row, 4);
+  item.audio_status = optional_text_at(row, 5);
+  item.photo_uuid = optional_text_at(row, 6);
+  item.media_type = optional_text_at(row, 7);
+  item.is_favorite = optional_bool_at(row, 8);
+  item.is_hidden = optional_bool_at(row, 9);
+  item.caption = optional_text_at(row, 10);
+  item.transcription = optional_text_at(row, 11);
+  item.voice_source = optional_text_at(row, 12);
+  item.identity_id = optional_text_at(row, 13);
+  item.source_file = optional_text_at(row, 14);
+  item.source_file_xxhash = optional_text_at(row, 15);
+  item.life_domains = comma_list(optional_text_at(row, 16));
+  item.transcript_only = optional_bool_at(row, 17);
+  item.people = comma_list(optional_text_at(row, 18));
+  item.location_name = optional_text_at(row, 19);
+  item.locality = optional_text_at(row, 20);
+  item.albums = comma_list(optional_text_at(row, 21));
 
   item.file_path = file_path;
   auto when = capture_date(captured);

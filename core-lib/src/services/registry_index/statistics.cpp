@@ -69,7 +69,7 @@ std::vector<FailedItem> failed_items(RegistryIndex& index, const char* sql,
   auto locked = index.lock();
   SQLite::Statement q(locked.db(), sql);
   // A NULL path (the text key admits it) is skipped, not listed as "".
-  return collect_readable_rows(q, query, [](const SQLite::Statement& row) {
+  return collect_readable_rows(q, skipped_row_of(query), [](const SQLite::Statement& row) {
     return FailedItem{text_at(row, 0), text_at(row, 1)};
   });
 }

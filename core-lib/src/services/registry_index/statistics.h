@@ -40,7 +40,7 @@ using WeekBand = models::timeline::WeekCounts;
 // weeks 52 and 53 count in the year only). With `identity_id`, only that
 // identity's rows count. Logs a diagnostic line first. Rows dated outside
 // the years 0000 to 9999 count in no band. A row that cannot be read fails
-// the whole call (tessaly::Error naming the column).
+// the whole call (UnreadableRow naming the column).
 std::vector<YearBand> registry_stats(RegistryIndex& index,
                                      const std::optional<std::string>& identity_id);
 

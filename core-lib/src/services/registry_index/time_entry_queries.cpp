@@ -5,7 +5,7 @@
 
 #include "core-lib/src/services/registry_index/capture_times.h"
 #include "core-lib/src/services/registry_index/conditions.h"
-#include "core-lib/src/services/registry_index/row_readers.h"
+#include "core-lib/src/services/registry_index/row_reading.h"
 
 namespace tessaly::services::registry_index {
 
@@ -38,8 +38,8 @@ std::optional<std::string> joined(const std::vector<std::string>& pieces) {
 // and capture time (column 1).
 RegistryItem base_item(const SQLite::Statement& row, const char* type) {
   RegistryItem item;
-  item.file_path = required_text(row, 0);
-  const auto when = capture_date(optional_number(row, 1));
+  item.file_path = text_at(row, 0);
+  const auto when = capture_date(optional_number_at(row, 1));
   item.date = when.date;
   item.timestamp = when.timestamp_ms;
   item.type = type;
@@ -60,12 +60,12 @@ std::string entry_id(const char* prefix, const std::optional<std::string>& log_n
 // time_hours, time_text, time_log_name.
 RegistryItem time_entry_from_row(const SQLite::Statement& row) {
   RegistryItem item = base_item(row, "time_entry");
-  const auto client = non_empty(optional_text(row, 2));
-  const auto project = non_empty(optional_text(row, 3));
-  const auto category = non_empty(optional_text(row, 4));
-  const auto hours = optional_number(row, 5);
-  item.transcription = optional_text(row, 6);
-  const auto log_name = optional_text(row, 7);
+  const auto client = non_empty(optional_text_at(row, 2));
+  const auto project = non_empty(optional_text_at(row, 3));
+  const auto category = non_empty(optional_text_at(row, 4));
+  const auto hours = optional_number_at(row, 5);
+  item.transcription = optional_text_at(row, 6);
+  const auto log_name = optional_text_at(row, 7);
 
   std::vector<std::string> pieces;
   for (const auto* piece : {&client, &project, &category}) {
@@ -83,11 +83,11 @@ RegistryItem time_entry_from_row(const SQLite::Statement& row) {
 // time_text, time_log_name.
 RegistryItem breadcrumb_from_row(const SQLite::Statement& row) {
   RegistryItem item = base_item(row, "breadcrumb");
-  const auto client = optional_text(row, 2);
-  const auto project = non_empty(optional_text(row, 3));
-  const auto hours = optional_number(row, 4);
-  item.transcription = optional_text(row, 5);
-  const auto log_name = optional_text(row, 6);
+  const auto client = optional_text_at(row, 2);
+  const auto project = non_empty(optional_text_at(row, 3));
+  const auto hours = optional_number_at(row, 4);
+  item.transcription = optional_text_at(row, 5);
+  const auto log_name = optional_text_at(row, 6);
 
   std::vector<std::string> pieces;
   if (project) pieces.push_back(*project);
@@ -122,8 +122,8 @@ std::vector<RegistryItem> load_rows(RegistryIndex& index, const EntryKind& kind,
                                        " ORDER BY captured_at DESC");
   where.bind(q);
   std::vector<RegistryItem> out;
-  for_each_row(q, kind.failure,
-               [&](const SQLite::Statement& row) { out.push_back(kind.from_row(row)); });
+  for_each_readable_row(q, kind.failure,
+                        [&](const SQLite::Statement& row) { out.push_back(kind.from_row(row)); });
   return out;
 }
 

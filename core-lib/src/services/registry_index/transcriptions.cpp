@@ -4,7 +4,7 @@
 
 #include "core-lib/src/services/registry_index/capture_times.h"
 #include "core-lib/src/services/registry_index/elapsed.h"
-#include "core-lib/src/services/registry_index/row_readers.h"
+#include "core-lib/src/services/registry_index/row_reading.h"
 #include "core/src/clock.h"
 #include "core/src/log.h"
 
@@ -18,20 +18,20 @@ auto logger() {
 
 TranscriptionRow transcription_from_row(const SQLite::Statement& row) {
   TranscriptionRow out;
-  out.file_path = required_text(row, 0);
-  if (const auto captured = optional_number(row, 1)) {
+  out.file_path = text_at(row, 0);
+  if (const auto captured = optional_number_at(row, 1)) {
     if (const auto seconds = whole_seconds(*captured)) out.captured_at = utc_date_time(*seconds);
   }
-  out.transcription = optional_text(row, 2);
-  out.audio_status = optional_text(row, 3);
-  out.status = optional_text(row, 4).value_or("pending");
-  out.voice_source = optional_text(row, 5);
-  out.source_file = optional_text(row, 6);
-  out.transcript_only = optional_bool(row, 7);
-  out.transcription_error = optional_text(row, 8);
-  out.transcription_accepted = optional_bool(row, 9);
-  out.duration_secs = optional_number(row, 10);
-  out.title = optional_text(row, 11);
+  out.transcription = optional_text_at(row, 2);
+  out.audio_status = optional_text_at(row, 3);
+  out.status = optional_text_at(row, 4).value_or("pending");
+  out.voice_source = optional_text_at(row, 5);
+  out.source_file = optional_text_at(row, 6);
+  out.transcript_only = optional_bool_at(row, 7);
+  out.transcription_error = optional_text_at(row, 8);
+  out.transcription_accepted = optional_bool_at(row, 9);
+  out.duration_secs = optional_number_at(row, 10);
+  out.title = optional_text_at(row, 11);
   return out;
 }
 
@@ -46,9 +46,10 @@ std::vector<TranscriptionRow> list_transcriptions(RegistryIndex& index) {
                       "transcription_accepted, duration_secs, title FROM registry_items "
                       "WHERE item_type = 'voice_memo' ORDER BY captured_at DESC");
   std::vector<TranscriptionRow> out;
-  for_each_row(q, "Failed to parse transcription row: ", [&](const SQLite::Statement& row) {
-    out.push_back(transcription_from_row(row));
-  });
+  for_each_readable_row(q,
+                        "Failed to parse transcription row: ", [&](const SQLite::Statement& row) {
+                          out.push_back(transcription_from_row(row));
+                        });
   logger()->debug("Registry index: listed {} voice memos in {}", out.size(),
                   format_elapsed(clock().steady_now() - started));
   return out;

@@ -1,21 +1,14 @@
 #include "core-lib/src/services/registry_index/year_band_rows.h"
 
 #include "core-lib/src/services/registry_index/capture_times.h"
-#include "core-lib/src/services/registry_index/row_readers.h"
-#include "core/src/error.h"
+#include "core-lib/src/services/registry_index/row_reading.h"
 
 namespace tessaly::services::registry_index {
 
 namespace {
 
-std::uint64_t count_at(const SQLite::Statement& row, int column) {
-  const std::int64_t n = required_integer(row, column);
-  if (n < 0) throw Error(std::string("Column ") + row.getColumnName(column) + " is negative");
-  return static_cast<std::uint64_t>(n);
-}
-
 std::string utc_date_at(const SQLite::Statement& row, int column) {
-  const auto epoch = optional_number(row, column);
+  const auto epoch = optional_number_at(row, column);
   if (!epoch) return {};
   const auto seconds = whole_seconds(*epoch);
   if (!seconds) return {};
@@ -26,7 +19,7 @@ std::string utc_date_at(const SQLite::Statement& row, int column) {
 
 YearBand year_band_from_row(const SQLite::Statement& row) {
   YearBand band;
-  band.year = required_int32(row, 0);
+  band.year = int32_at(row, 0);
   band.total_assets = count_at(row, 1);
   band.processed_assets = count_at(row, 2);
   band.total_photos = count_at(row, 3);
@@ -40,13 +33,13 @@ YearBand year_band_from_row(const SQLite::Statement& row) {
 
 WeekRow week_row_from_row(const SQLite::Statement& row) {
   WeekRow week;
-  week.year = required_int32(row, 0);
-  week.week = required_int32(row, 1);
-  week.total = required_integer(row, 2);
-  week.processed = required_integer(row, 3);
-  week.photos = required_integer(row, 4);
-  week.videos = required_integer(row, 5);
-  week.voice_memos = required_integer(row, 6);
+  week.year = int32_at(row, 0);
+  week.week = int32_at(row, 1);
+  week.total = int_at(row, 2);
+  week.processed = int_at(row, 3);
+  week.photos = int_at(row, 4);
+  week.videos = int_at(row, 5);
+  week.voice_memos = int_at(row, 6);
   return week;
 }
 

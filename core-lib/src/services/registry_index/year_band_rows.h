@@ -28,7 +28,7 @@ struct WeekRow {
 // (INTEGER; the year within 32 bits; counts not negative), earliest_epoch and
 // latest_epoch (INTEGER, REAL or NULL) as a band without weeks: the two
 // epochs become UTC dates "%Y-%m-%d", the empty text when NULL or outside the
-// years 0000 to 9999. Throws tessaly::Error naming the column that cannot
+// years 0000 to 9999. Throws UnreadableRow naming the column that cannot
 // be read.
 YearBand year_band_from_row(const SQLite::Statement& row);
 
