@@ -7,6 +7,7 @@
 
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/row_reading.h"
+#include "core/src/log.h"
 #include "item_rows_fixture.h"
 
 namespace tessaly::services::registry_index {
@@ -137,9 +138,15 @@ TEST(PhotoLookups, PeopleOfAPeriod) {
   add("/10.md", "photo", "'Gus'", 100);                                     // at the start: inside
   f.add("/11.md", "photo", {{"people", "x'41'"}, {"captured_at", "150"}});  // unreadable
 
+  log::Capture logs;
   EXPECT_EQ(people_counts_between(*f.index, 100, 200),
             (std::vector<NameCount>{
                 {"Anna", 2}, {"Bo", 2}, {"Dee", 2}, {"Cy", 1}, {"Gus", 1}, {"anna", 1}}));
+  const auto skipped = logs.find(spdlog::level::warn, "Registry index: skipped a row of ");
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].message,
+            "Registry index: skipped a row of people_counts_between that cannot be read: Column "
+            "people is not text");
   EXPECT_TRUE(people_counts_between(*f.index, 150, 150).empty());
 }
 

@@ -3,16 +3,12 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <cmath>
-#include <ctime>
-#include <limits>
-
+#include "core-lib/src/services/registry_index/capture_times.h"
 #include "core-lib/src/services/registry_index/fts_rows.h"
 #include "core-lib/src/services/registry_index/row_reading.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 #include "core/src/text/utf8.h"
-#include "core/src/text/white_space.h"
 
 namespace tessaly::services::registry_index {
 namespace fs = std::filesystem;
@@ -205,128 +201,69 @@ std::vector<RegistryItem> find_by_hash(RegistryIndex& index, std::string_view ha
                                        "ORDER BY captured_at DESC");
   q.bind(1, std::string(hash));
   std::vector<RegistryItem> out;
-  while (q.executeStep()) {
-    try {
-      out.push_back(registry_item_from_row(q));
-    } catch (const std::exception& e) {
-      logger()->warn("Failed to parse row in find_by_hash: {}", e.what());
-    }
-  }
+  for_each_readable_row(q,
+                        "Failed to parse row in find_by_hash: ", [&](const SQLite::Statement& row) {
+                          out.push_back(registry_item_from_row(row));
+                        });
   return out;
 }
 
 namespace {
 
-// Column readers of registry_item_from_row; each names the column it fails on.
-std::string required_text(const SQLite::Statement& row, int i) {
-  const auto c = row.getColumn(i);
-  if (!c.isText()) throw Error(std::string("Column ") + c.getName() + " is not text");
-  return c.getString();
-}
-std::optional<std::string> optional_text(const SQLite::Statement& row, int i) {
-  const auto c = row.getColumn(i);
-  if (c.isNull()) return std::nullopt;
-  if (!c.isText()) throw Error(std::string("Column ") + c.getName() + " is not text");
-  return c.getString();
-}
-std::optional<bool> optional_bool(const SQLite::Statement& row, int i) {
-  const auto c = row.getColumn(i);
-  if (c.isNull()) return std::nullopt;
-  if (!c.isInteger()) throw Error(std::string("Column ") + c.getName() + " is not an integer");
-  return c.getInt64() != 0;
-}
-std::optional<double> optional_number(const SQLite::Statement& row, int i) {
-  const auto c = row.getColumn(i);
-  if (c.isNull()) return std::nullopt;
-  if (!c.isInteger() && !c.isFloat()) {
-    throw Error(std::string("Column ") + c.getName() + " is not a number");
-  }
-  return c.getDouble();
-}
-std::optional<std::vector<std::string>> list_of(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  std::vector<std::string> out;
-  std::string_view rest = *text;
-  for (;;) {
-    const auto comma = rest.find(',');
-    out.emplace_back(text::trim_white_space(rest.substr(0, comma)));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  return out;
-}
-
-// The file name without its last extension; "unknown" when there is none
-// or it is not valid UTF-8.
+// The file name without its last extension; "unknown" when the path names no
+// file (empty, ending in a separator, "." or "..") or the name is not valid
+// UTF-8.
 std::string stem_or_unknown(std::string_view path) {
-  const std::string stem = fs::path(std::string(path)).stem().string();
+  const fs::path name = fs::path(std::string(path)).filename();
+  if (name.empty() || name == "." || name == "..") return "unknown";
+  const std::string stem = name.stem().string();
   if (stem.empty() || !text::is_valid_utf8(stem)) return "unknown";
   return stem;
 }
 
-std::string local_date(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) {
-    t = std::time(nullptr);
-    localtime_r(&t, &tm);
-  }
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
-
 }  // namespace
+
+std::string_view entry_suffix(std::string_view file_path) {
+  const auto last_hash = file_path.rfind('#');
+  return last_hash == std::string_view::npos ? file_path : file_path.substr(last_hash + 1);
+}
 
 RegistryItem registry_item_from_row(const SQLite::Statement& row) {
   RegistryItem item;
-  const std::string file_path = required_text(row, 0);
-  item.type = required_text(row, 1);
-  const auto captured = optional_number(row, 2);
-  item.status = required_text(row, 3);
-  item.visual_status = optional_text(row, 4);
-  item.audio_status = optional_text(row, 5);
-  item.photo_uuid = optional_text(row, 6);
-  item.media_type = optional_text(row, 7);
-  item.is_favorite = optional_bool(row, 8);
-  item.is_hidden = optional_bool(row, 9);
-  item.caption = optional_text(row, 10);
-  item.transcription = optional_text(row, 11);
-  item.voice_source = optional_text(row, 12);
-  item.identity_id = optional_text(row, 13);
-  item.source_file = optional_text(row, 14);
-  item.source_file_xxhash = optional_text(row, 15);
-  item.life_domains = list_of(optional_text(row, 16));
-  item.transcript_only = optional_bool(row, 17);
-  item.people = list_of(optional_text(row, 18));
-  item.location_name = optional_text(row, 19);
-  item.locality = optional_text(row, 20);
-  item.albums = list_of(optional_text(row, 21));
+  const std::string file_path = text_at(row, 0);
+  item.type = text_at(row, 1);
+  const auto captured = optional_number_at(row, 2);
+  item.status = text_at(row, 3);
+  item.visual_status = optional_text_at(row, 4);
+  item.audio_status = optional_text_at(row, 5);
+  item.photo_uuid = optional_text_at(row, 6);
+  item.media_type = optional_text_at(row, 7);
+  item.is_favorite = optional_bool_at(row, 8);
+  item.is_hidden = optional_bool_at(row, 9);
+  item.caption = optional_text_at(row, 10);
+  item.transcription = optional_text_at(row, 11);
+  item.voice_source = optional_text_at(row, 12);
+  item.identity_id = optional_text_at(row, 13);
+  item.source_file = optional_text_at(row, 14);
+  item.source_file_xxhash = optional_text_at(row, 15);
+  item.life_domains = comma_list(optional_text_at(row, 16));
+  item.transcript_only = optional_bool_at(row, 17);
+  item.people = comma_list(optional_text_at(row, 18));
+  item.location_name = optional_text_at(row, 19);
+  item.locality = optional_text_at(row, 20);
+  item.albums = comma_list(optional_text_at(row, 21));
 
   item.file_path = file_path;
-  if (captured) {
-    const double ms = *captured * 1000.0;
-    if (std::isnan(ms)) {
-      item.timestamp = 0;
-    } else if (ms >= 9.2e18) {
-      item.timestamp = std::numeric_limits<std::int64_t>::max();
-    } else if (ms <= -9.2e18) {
-      item.timestamp = std::numeric_limits<std::int64_t>::min();
-    } else {
-      item.timestamp = static_cast<std::int64_t>(ms);
-    }
-    item.date = local_date(static_cast<std::int64_t>(std::trunc(*captured)));
-  } else {
-    item.date = "unknown";
-  }
+  auto when = capture_date(captured);
+  item.date = std::move(when.date);
+  item.timestamp = when.timestamp_ms;
 
   if (item.type == "voice_memo") {
     item.id = "voice-memo-" + stem_or_unknown(file_path);
   } else if (item.type == "time_entry") {
-    const auto first_hash = file_path.find('#');
-    const auto last_hash = file_path.rfind('#');
-    item.id = "time-entry-" + stem_or_unknown(std::string_view(file_path).substr(0, first_hash)) +
-              "-" + (last_hash == std::string::npos ? file_path : file_path.substr(last_hash + 1));
+    item.id = "time-entry-" +
+              stem_or_unknown(std::string_view(file_path).substr(0, file_path.find('#'))) + "-" +
+              std::string(entry_suffix(file_path));
   } else {
     item.id = item.type + "-" + item.photo_uuid.value_or("unknown");
   }

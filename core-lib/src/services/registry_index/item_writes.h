@@ -99,7 +99,11 @@ std::vector<RegistryItem> find_by_hash(RegistryIndex& index, std::string_view ha
 std::string_view item_columns_sql();
 
 // The item of one row of item_columns_sql, read by position. Throws
-// tessaly::Error naming the column that cannot be converted.
+// UnreadableRow naming the column that cannot be converted.
 RegistryItem registry_item_from_row(const SQLite::Statement& row);
+
+// What follows the last "#" of a time entry's or breadcrumb's path
+// ("entry-3" of ".../data.json#entry-3"); the whole path when it has none.
+std::string_view entry_suffix(std::string_view file_path);
 
 }  // namespace tessaly::services::registry_index

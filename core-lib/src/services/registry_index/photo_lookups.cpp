@@ -53,7 +53,7 @@ CaptionProgress photos_in_range(RegistryIndex& index, std::int64_t start, std::i
                       "captured_at < ?2");
   bind_range(q, start, end);
   CaptionProgress out;
-  for_each_readable_row(q, "photos_in_range", [&](const SQLite::Statement& row) {
+  for_each_readable_row(q, skipped_row_of("photos_in_range"), [&](const SQLite::Statement& row) {
     NoteCapture note{text_at(row, 0), optional_int_at(row, 1)};
     const auto status = optional_text_at(row, 2);
     ++out.total;  // unsigned: wraps rather than overflows
@@ -125,17 +125,18 @@ std::vector<NameCount> people_counts_between(RegistryIndex& index, std::int64_t 
                       "AND item_type IN ('photo', 'video')");
   bind_range(q, start, end);
   std::map<std::string, std::uint64_t> counts;
-  for_each_readable_row(q, "people_counts_between", [&](const SQLite::Statement& row) {
-    const std::string people = text_at(row, 0);
-    std::string_view rest = people;
-    for (;;) {
-      const auto comma = rest.find(',');
-      const auto name = text::trim_white_space(rest.substr(0, comma));
-      if (!name.empty()) ++counts[std::string(name)];
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-  });
+  for_each_readable_row(q, skipped_row_of("people_counts_between"),
+                        [&](const SQLite::Statement& row) {
+                          const std::string people = text_at(row, 0);
+                          std::string_view rest = people;
+                          for (;;) {
+                            const auto comma = rest.find(',');
+                            const auto name = text::trim_white_space(rest.substr(0, comma));
+                            if (!name.empty()) ++counts[std::string(name)];
+                            if (comma == std::string_view::npos) break;
+                            rest.remove_prefix(comma + 1);
+                          }
+                        });
   return by_count(counts);
 }
 
@@ -151,11 +152,10 @@ std::vector<NameCount> location_counts_between(RegistryIndex& index, std::int64_
                       "GROUP BY loc\n"
                       "ORDER BY cnt DESC, loc");
   bind_range(q, start, end);
-  return collect_readable_rows(q, "location_counts_between", [](const SQLite::Statement& row) {
-    const std::int64_t count = int_at(row, 1);
-    if (count < 0) throw UnreadableRow("Column cnt is negative");
-    return NameCount{text_at(row, 0), static_cast<std::uint64_t>(count)};
-  });
+  return collect_readable_rows(q, skipped_row_of("location_counts_between"),
+                               [](const SQLite::Statement& row) {
+                                 return NameCount{text_at(row, 0), count_at(row, 1)};
+                               });
 }
 
 }  // namespace tessaly::services::registry_index

@@ -9,6 +9,7 @@
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
 #include "core-lib/src/services/registry_index/row_reading.h"
+#include "core-lib/src/services/registry_index/year_band_rows.h"
 #include "core/src/log.h"
 #include "core/src/models/config/vault_folders.h"
 
@@ -24,11 +25,6 @@ auto logger() {
 std::int64_t int_or_zero(const SQLite::Statement& q, int i) {
   const auto c = q.getColumn(i);
   return c.isNull() ? 0 : c.getInt64();
-}
-
-std::uint64_t count_at(const SQLite::Statement& q, int i) {
-  const auto v = int_or_zero(q, i);
-  return v > 0 ? static_cast<std::uint64_t>(v) : 0;
 }
 
 // The identity filter of the statistics: its text is fixed, the id is bound.
@@ -73,7 +69,7 @@ std::vector<FailedItem> failed_items(RegistryIndex& index, const char* sql,
   auto locked = index.lock();
   SQLite::Statement q(locked.db(), sql);
   // A NULL path (the text key admits it) is skipped, not listed as "".
-  return collect_readable_rows(q, query, [](const SQLite::Statement& row) {
+  return collect_readable_rows(q, skipped_row_of(query), [](const SQLite::Statement& row) {
     return FailedItem{text_at(row, 0), text_at(row, 1)};
   });
 }
@@ -101,36 +97,30 @@ std::vector<YearBand> registry_stats(RegistryIndex& index,
   SQLite::Database& db = locked.db();
   log_diagnostic(db, identity_id);
 
+  // Rows whose time names no four-digit UTC year (a stray breadcrumb
+  // timestamp, a text) fall outside every band instead of failing them all.
   constexpr const char* kDated =
-      " FROM registry_items WHERE captured_at IS NOT NULL AND item_type != 'time_entry'";
+      " FROM registry_items WHERE captured_at IS NOT NULL AND item_type != 'time_entry'"
+      " AND captured_at BETWEEN -62167219200 AND 253402300799";
+  // `status IS 'done'` is 0 or 1 even where status is NULL, so every sum is
+  // an INTEGER.
   std::vector<YearBand> bands;
   {
     SQLite::Statement q(
-        db,
-        with_identity(std::string("SELECT CAST(strftime('%Y', captured_at, 'unixepoch') AS "
-                                  "INTEGER) AS year, COUNT(*), "
-                                  "TOTAL(status = 'done'), TOTAL(item_type = 'photo'), "
-                                  "TOTAL(item_type = 'video'), TOTAL(item_type = 'voice_memo'), "
-                                  "TOTAL(item_type = 'time_entry'), "
-                                  "date(MIN(captured_at), 'unixepoch'), "
-                                  "date(MAX(captured_at), 'unixepoch')") +
-                          kDated,
-                      identity_id) +
-            " GROUP BY year ORDER BY year DESC");
+        db, with_identity(std::string("SELECT CAST(strftime('%Y', captured_at, 'unixepoch') AS "
+                                      "INTEGER) AS year, COUNT(*) AS total, "
+                                      "SUM(status IS 'done') AS processed, "
+                                      "SUM(item_type = 'photo') AS photos, "
+                                      "SUM(item_type = 'video') AS videos, "
+                                      "SUM(item_type = 'voice_memo') AS voice_memos, "
+                                      "SUM(item_type = 'time_entry') AS time_entries, "
+                                      "MIN(captured_at) AS earliest_epoch, "
+                                      "MAX(captured_at) AS latest_epoch") +
+                              kDated,
+                          identity_id) +
+                " GROUP BY year ORDER BY year DESC");
     bind_identity(q, identity_id);
-    while (q.executeStep()) {
-      YearBand b;
-      b.year = static_cast<std::int32_t>(q.getColumn(0).getInt64());
-      b.total_assets = count_at(q, 1);
-      b.processed_assets = static_cast<std::uint64_t>(q.getColumn(2).getDouble());
-      b.total_photos = static_cast<std::uint64_t>(q.getColumn(3).getDouble());
-      b.total_videos = static_cast<std::uint64_t>(q.getColumn(4).getDouble());
-      b.total_voice_memos = static_cast<std::uint64_t>(q.getColumn(5).getDouble());
-      b.total_time_sessions = static_cast<std::uint64_t>(q.getColumn(6).getDouble());
-      b.earliest_date = q.getColumn(7).getString();
-      b.latest_date = q.getColumn(8).getString();
-      bands.push_back(std::move(b));
-    }
+    while (q.executeStep()) bands.push_back(year_band_from_row(q));
   }
 
   std::map<std::int32_t, std::map<int, WeekBand>> weeks;
@@ -139,22 +129,23 @@ std::vector<YearBand> registry_stats(RegistryIndex& index,
         db, with_identity(std::string("SELECT CAST(strftime('%Y', captured_at, 'unixepoch') AS "
                                       "INTEGER) AS year, "
                                       "CAST(strftime('%W', captured_at, 'unixepoch') AS INTEGER) "
-                                      "AS week_num, COUNT(*), TOTAL(status = 'done'), "
-                                      "TOTAL(item_type = 'photo'), TOTAL(item_type = 'video'), "
-                                      "TOTAL(item_type = 'voice_memo')") +
+                                      "AS week_num, COUNT(*) AS total, "
+                                      "SUM(status IS 'done') AS processed, "
+                                      "SUM(item_type = 'photo') AS photos, "
+                                      "SUM(item_type = 'video') AS videos, "
+                                      "SUM(item_type = 'voice_memo') AS voice_memos") +
                               kDated,
                           identity_id) +
                 " GROUP BY year, week_num ORDER BY year DESC, week_num ASC");
     bind_identity(q, identity_id);
     while (q.executeStep()) {
-      WeekBand w;
-      w.total = count_at(q, 2);
-      w.processed = static_cast<std::uint64_t>(q.getColumn(3).getDouble());
-      w.photos = static_cast<std::uint64_t>(q.getColumn(4).getDouble());
-      w.videos = static_cast<std::uint64_t>(q.getColumn(5).getDouble());
-      w.voice_memos = static_cast<std::uint64_t>(q.getColumn(6).getDouble());
-      weeks[static_cast<std::int32_t>(q.getColumn(0).getInt64())]
-           [static_cast<int>(q.getColumn(1).getInt64())] = w;
+      const WeekRow row = week_row_from_row(q);
+      WeekBand& w = weeks[row.year][row.week];
+      w.total = static_cast<std::uint64_t>(row.total);
+      w.processed = static_cast<std::uint64_t>(row.processed);
+      w.photos = static_cast<std::uint64_t>(row.photos);
+      w.videos = static_cast<std::uint64_t>(row.videos);
+      w.voice_memos = static_cast<std::uint64_t>(row.voice_memos);
     }
   }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core-lib/src/services/registry_index/registry_index.h"
+#include "core-lib/src/services/registry_index/year_band_rows.h"
 #include "core/src/models/config/app_config.h"
 #include "core/src/models/timeline/timeline_data.h"
 
@@ -32,13 +33,14 @@ struct ItemTypeCounts {
 // Rows of each item type over all of registry_items; zeros on an empty table.
 ItemTypeCounts count_by_item_type(RegistryIndex& index);
 
-using YearBand = models::timeline::YearBand;
 using WeekBand = models::timeline::WeekCounts;
 
 // One band per UTC year that has dated items (time entries left out), newest
 // first, each with exactly 52 weeks (SQLite's "%W" weeks 0 to 51; items of
 // weeks 52 and 53 count in the year only). With `identity_id`, only that
-// identity's rows count. Logs a diagnostic line first.
+// identity's rows count. Logs a diagnostic line first. Rows dated outside
+// the years 0000 to 9999 count in no band. A row that cannot be read fails
+// the whole call (UnreadableRow naming the column).
 std::vector<YearBand> registry_stats(RegistryIndex& index,
                                      const std::optional<std::string>& identity_id);
 

@@ -51,14 +51,14 @@ PendingItem pending_item(const SQLite::Statement& row) {
 std::vector<PendingItem> pending_items(SQLite::Database& db, const std::string& sql,
                                        std::string_view query) {
   SQLite::Statement q(db, sql);
-  return collect_readable_rows(q, query, pending_item);
+  return collect_readable_rows(q, skipped_row_of(query), pending_item);
 }
 
 std::map<std::string, std::int64_t> positions(SQLite::Database& db, const std::string& sql,
                                               std::string_view query) {
   SQLite::Statement q(db, sql);
   std::map<std::string, std::int64_t> out;
-  for_each_readable_row(q, query, [&](const SQLite::Statement& row) {
+  for_each_readable_row(q, skipped_row_of(query), [&](const SQLite::Statement& row) {
     std::string path = text_at(row, 0);
     const std::int64_t pos = int_at(row, 1);
     out.emplace(std::move(path), pos);
@@ -112,7 +112,7 @@ std::vector<std::string> triage_pending_items(RegistryIndex& index) {
                       "AND (audio_status = 'done' OR visual_status = 'done')\n"
                       "AND item_type IN ('photo', 'video', 'voice_memo')\n"
                       "ORDER BY captured_at DESC");
-  auto out = collect_readable_rows(q, "triage_pending_items",
+  auto out = collect_readable_rows(q, skipped_row_of("triage_pending_items"),
                                    [](const SQLite::Statement& row) { return text_at(row, 0); });
   logger()->info("Registry index: found {} items pending triage in {}", out.size(),
                  format_elapsed(std::chrono::steady_clock::now() - start));
@@ -182,9 +182,10 @@ std::vector<GeocodingCandidate> geocoding_candidates(RegistryIndex& index, std::
   int param = 1;
   for (std::size_t i = 0; i < n; ++i) q.bind(param++, coordinate_key_text(exclude[i]));
   q.bind(param, static_cast<std::int64_t>(limit));
-  return collect_readable_rows(q, "geocoding_candidates", [](const SQLite::Statement& row) {
-    return GeocodingCandidate{text_at(row, 0), number_at(row, 1), number_at(row, 2)};
-  });
+  return collect_readable_rows(
+      q, skipped_row_of("geocoding_candidates"), [](const SQLite::Statement& row) {
+        return GeocodingCandidate{text_at(row, 0), number_at(row, 1), number_at(row, 2)};
+      });
 }
 
 std::vector<EnrichmentCandidate> enrichment_pending_photos(RegistryIndex& index,
@@ -200,10 +201,11 @@ std::vector<EnrichmentCandidate> enrichment_pending_photos(RegistryIndex& index,
       "ORDER BY captured_at DESC\n"
       "LIMIT ?");
   q.bind(1, static_cast<std::int64_t>(limit));
-  return collect_readable_rows(q, "enrichment_pending_photos", [](const SQLite::Statement& row) {
-    return EnrichmentCandidate{text_at(row, 0), optional_text_at(row, 1), optional_text_at(row, 2),
-                               optional_number_at(row, 3)};
-  });
+  return collect_readable_rows(
+      q, skipped_row_of("enrichment_pending_photos"), [](const SQLite::Statement& row) {
+        return EnrichmentCandidate{text_at(row, 0), optional_text_at(row, 1),
+                                   optional_text_at(row, 2), optional_number_at(row, 3)};
+      });
 }
 
 std::vector<OcrCandidate> ocr_pending_photos(RegistryIndex& index, std::int64_t limit) {
@@ -217,9 +219,10 @@ std::vector<OcrCandidate> ocr_pending_photos(RegistryIndex& index, std::int64_t 
                       "ORDER BY captured_at DESC\n"
                       "LIMIT ?");
   q.bind(1, static_cast<std::int64_t>(limit));
-  return collect_readable_rows(q, "ocr_pending_photos", [](const SQLite::Statement& row) {
-    return OcrCandidate{text_at(row, 0), text_at(row, 1)};
-  });
+  return collect_readable_rows(q, skipped_row_of("ocr_pending_photos"),
+                               [](const SQLite::Statement& row) {
+                                 return OcrCandidate{text_at(row, 0), text_at(row, 1)};
+                               });
 }
 
 }  // namespace tessaly::services::registry_index
