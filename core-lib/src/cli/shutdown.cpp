@@ -6,8 +6,11 @@
 #include <atomic>
 #include <ostream>
 
+#include "core-lib/src/daemon/port_file.h"
 #include "core-lib/src/folder_keeper/folder_keeper.h"
+#include "core-lib/src/integrations/claude/browser_verify_reap.h"
 #include "core-lib/src/runtime/clock_timer.h"
+#include "core-lib/src/runtime/in_flight.h"
 #include "core-lib/src/runtime/shutdown_signals.h"
 #include "core/src/clock.h"
 #include "core/src/log.h"
@@ -86,11 +89,24 @@ void exit_engine(int code) {
   platform::exit_process_now(code);
 }
 
-ShutdownSteps default_shutdown_steps() {
+ShutdownSteps default_shutdown_steps(std::filesystem::path port_file,
+                                     std::optional<std::string> vault_path) {
   ShutdownSteps steps;
   steps.release_folder_keeper = folder_keeper::release_folder_keeper;
+  steps.remove_port_file = [port_file = std::move(port_file)](std::uint16_t port) {
+    daemon::remove_daemon_port_if_ours(port_file, port);
+  };
+  steps.reap_browser_sessions = [vault_path = std::move(vault_path)] {
+    integrations::claude::reap_browser_verify_sessions(vault_path);
+  };
   steps.exit = exit_engine;
   return steps;
+}
+
+IdleProbes default_idle_probes() {
+  IdleProbes probes;
+  probes.requests_in_flight = [] { return runtime::in_flight_items().size(); };
+  return probes;
 }
 
 awaitable<std::string> wait_for_shutdown_event(std::optional<platform::ProcessHandle> app,

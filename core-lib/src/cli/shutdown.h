@@ -15,10 +15,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core-lib/src/daemon/daemon_state.h"
 #include "core-lib/src/runtime/asio.h"
@@ -62,9 +64,13 @@ inline constexpr std::chrono::seconds kIdleTick{5};
 // Flushes the log and the C streams and ends the process with `code`.
 [[noreturn]] void exit_engine(int code);
 
-// The lease release of this process (folder_keeper) and exit_engine; the
-// other steps are left unset for the daemon command to fill in.
-ShutdownSteps default_shutdown_steps();
+// The engine's own steps, but for stop_accepting (the daemon command's HTTP
+// server): the lease release of this process (folder_keeper), the removal
+// of `port_file` unless another engine's port is in it, the clean-up of the
+// browser-verification sessions of `vault_path` (none: no vault configured)
+// on the user's tmux server, and exit_engine.
+ShutdownSteps default_shutdown_steps(std::filesystem::path port_file,
+                                     std::optional<std::string> vault_path);
 
 // The name of the first shutdown event: a console event's name, or
 // "APP_GONE" when `app` is given and its process ends first. The app wait
@@ -94,6 +100,10 @@ struct IdleProbes {
   // HTTP requests being answered now.
   std::function<std::size_t()> requests_in_flight;
 };
+
+// Requests in flight from the process's in-flight table (runtime/in_flight.h);
+// the GPU probe is left for the worker start to fill in.
+IdleProbes default_idle_probes();
 
 // Ends the engine once it has been idle for `idle_shutdown` seconds (at
 // least 1): looks every kIdleTick (the first look at once) and counts the

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core-lib/src/runtime/in_flight.h"
 #include "core-lib/src/runtime/runtime.h"
 #include "core/src/clock.h"
 #include "core/src/log.h"
@@ -224,7 +225,7 @@ TEST(WatchShutdownSignals, ASignalEndsAnEngineProcessWithExitCodeZero) {
       runtime::Runtime rt(two_workers());
       auto state = std::make_shared<daemon::DaemonState>();
       std::ostringstream console;
-      ShutdownSteps steps = default_shutdown_steps();
+      ShutdownSteps steps = default_shutdown_steps("/nonexistent/daemon.port", std::nullopt);
       steps.stop_accepting = [&] { say("stop;"); };
       steps.remove_port_file = [&](std::uint16_t port) {
         say("port " + std::to_string(port) + ";");
@@ -390,6 +391,27 @@ TEST(IdleShutdownWatch, EndsQuietlyWhenAnotherShutdownHasBegun) {
   run.done.get();
   EXPECT_EQ(run.console.str(), "");
   EXPECT_TRUE(run.rec.seen().empty());
+}
+
+TEST(DefaultSteps, RemoveOnlyOurPortFileAndCountRequestsInFlight) {
+  testing::TempDir dir;
+  const auto port_file = dir.path() / "daemon.port";
+  ShutdownSteps steps = default_shutdown_steps(port_file, std::nullopt);
+  testing::write_file(port_file, "4200");  // a newer engine's
+  steps.remove_port_file(kPort);
+  EXPECT_TRUE(std::filesystem::exists(port_file));
+  testing::write_file(port_file, "4100");
+  steps.remove_port_file(kPort);
+  EXPECT_FALSE(std::filesystem::exists(port_file));
+
+  IdleProbes probes = default_idle_probes();
+  EXPECT_FALSE(probes.gpu_busy);
+  const std::size_t before = probes.requests_in_flight();
+  {
+    runtime::InFlight request("POST /index/rebuild");
+    EXPECT_EQ(probes.requests_in_flight(), before + 1);
+  }
+  EXPECT_EQ(probes.requests_in_flight(), before);
 }
 
 // ---- writes under way at the end
