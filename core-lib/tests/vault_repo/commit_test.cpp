@@ -1,7 +1,13 @@
 #include "core-lib/src/services/vault_repo/commit.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>  // layer-check: allow os (a process of its own for a closed gate)
+#include <unistd.h>    // layer-check: allow os (a process of its own for a closed gate)
 
+#include <cstdio>
+
+#include "core-lib/src/services/vault_repo/repo_access.h"
+#include "core/src/exit_gate.h"
 #include "core/src/log.h"
 #include "repo_fixture.h"
 
@@ -130,6 +136,70 @@ TEST(SyncCommitMessage, CountsByFirstComponent) {
       {{"Registry"}, "vault-sync: 1 file(s) — 1 in Registry"},
   };
   for (const auto& c : cases) EXPECT_EQ(sync_commit_message(c.paths), c.message);
+}
+
+}  // namespace
+}  // namespace tessaly::services::vault_repo
+
+// ---- the engine's exit during a commit
+
+namespace tessaly::services::vault_repo {
+namespace {
+
+// What an exit that cuts a commit short would leave: its lock files. The
+// pass a commit holds names them, so the shutdown can remove them.
+TEST(IndexWritePass, NamesTheLockFilesACutCommitWouldLeave) {
+  testing::RepoFixture fx;
+  fx.commit_file("a.md", "a\n");
+  VaultRepo repo = open_vault_repo(fx.vault(), std::nullopt);
+  const auto branch = current_branch(repo);
+  ASSERT_TRUE(branch);
+  const fs::path git_dir = fx.vault() / ".git";
+  const std::vector<fs::path> locks = {git_dir / "index.lock", git_dir / "HEAD.lock",
+                                       git_dir / "refs/heads" / (*branch + ".lock")};
+  {
+    auto pass = index_write_pass(repo);
+    for (const auto& l : locks) testing::put(l.parent_path(), l.filename().string(), "");
+    exit_gate().remove_leftovers();
+    for (const auto& l : locks) EXPECT_FALSE(fs::exists(l)) << l;
+  }
+  // Once the write is over, an index.lock is somebody else's (a git command
+  // the person runs): never removed.
+  testing::put(git_dir, "index.lock", "");
+  exit_gate().remove_leftovers();
+  EXPECT_TRUE(fs::exists(git_dir / "index.lock"));
+}
+
+// In a forked process, since the gate stays closed once closed.
+TEST(CommitPaths, NoCommitStartsOnceTheEngineShutsDown) {
+  testing::RepoFixture fx;
+  const std::string before = fx.commit_file("a.md", "a\n");
+  testing::put(fx.vault(), "a.md", "b\n");
+  std::fflush(nullptr);
+  const pid_t child = ::fork();  // layer-check: allow os (the gate of a process of its own)
+  if (child == 0) {
+    VaultRepo repo = open_vault_repo(fx.vault(), std::nullopt);
+    exit_gate().close();
+    int failures = 0;
+    try {
+      commit_paths(repo, {"a.md"});
+      failures |= 1;
+    } catch (const Error& e) {
+      if (std::string(e.what()) !=
+          "the engine is shutting down: the change is left for its next start") {
+        failures |= 2;
+      }
+    }
+    if (fs::exists(fx.vault() / ".git/index.lock")) failures |= 4;
+    ::_exit(failures);  // layer-check: allow os (the child's verdict)
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);  // layer-check: allow os (the child's verdict)
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Nothing lost: the change waits in the working tree for the next start.
+  EXPECT_EQ(head_of(fx.vault()), before);
+  EXPECT_EQ(git(fx.vault(), {"status", "--porcelain"}), " M a.md\n");
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ PullOutcome attempt(const VaultRepo& repo) {
 // Commits the person's files that stood in the way, as they are on disk
 // (a file gone from disk leaves the index).
 void commit_in_the_way(const VaultRepo& repo, const std::vector<std::string>& paths) {
+  const ExitGate::Pass writing = index_write_pass(repo);
   git_index* i = nullptr;
   check(git_repository_index(&i, repo.repo()));
   IndexPtr index(i);

@@ -22,6 +22,7 @@ std::optional<CommitResult> commit_paths(const VaultRepo& repo,
   if (status.conflicts > 0) {
     throw Error(std::to_string(status.conflicts) + " conflicted file(s) among the changed paths");
   }
+  const ExitGate::Pass writing = index_write_pass(repo);
   git_index* index_raw = nullptr;
   check(git_repository_index(&index_raw, repo.repo()));
   IndexPtr index(index_raw);

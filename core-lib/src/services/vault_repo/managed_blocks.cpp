@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core-lib/src/services/vault_repo/git_probe.h"
+#include "core-lib/src/services/vault_repo/repo_access.h"
 #include "core/src/files/atomic_write.h"
 #include "core/src/log.h"
 #include "core/src/text/utf8.h"
@@ -104,6 +105,7 @@ bool names_path(std::string_view line, std::string_view path) {
 
 // Takes the paths that `lines` name out of the index; the number of entries.
 std::size_t untrack(const VaultRepo& repo, const std::vector<std::string>& lines) {
+  const ExitGate::Pass writing = index_write_pass(repo);
   git_index* raw = nullptr;
   check(git_repository_index(&raw, repo.repo()));
   IndexPtr index(raw);

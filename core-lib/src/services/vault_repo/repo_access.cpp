@@ -85,6 +85,16 @@ const serial::Schema<VaultRepoStatus>& serial_schema(const VaultRepoStatus*) {
   return s;
 }
 
+ExitGate::Pass index_write_pass(const VaultRepo& repo) {
+  const std::filesystem::path git_dir = git_repository_path(repo.repo());
+  std::vector<std::filesystem::path> locks = {git_dir / "index.lock", git_dir / "HEAD.lock"};
+  if (auto branch = current_branch(repo))
+    locks.push_back(git_dir / "refs/heads" / (*branch + ".lock"));
+  auto pass = exit_gate().enter(std::move(locks));
+  if (!pass) throw Error("the engine is shutting down: the change is left for its next start");
+  return std::move(*pass);
+}
+
 std::optional<std::string> current_branch(const VaultRepo& repo) {
   git_reference* raw = nullptr;
   if (git_repository_head(&raw, repo.repo()) == 0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-lib/src/services/vault_repo/vault_repo.h"
+#include "core/src/exit_gate.h"
 #include "core/src/serial/codec.h"
 
 namespace tessaly::services::vault_repo {
@@ -41,6 +42,14 @@ const serial::Schema<VaultRepoStatus>& serial_schema(const VaultRepoStatus*);
 // on no branch, so nothing may be fetched or pushed for it), for a name
 // that is not UTF-8, and on any libgit2 failure.
 std::optional<std::string> current_branch(const VaultRepo& repo);
+
+// A pass of the process's exit gate (core/src/exit_gate.h) for a write of
+// the index and the refs a commit moves: an orderly shutdown lets it finish,
+// and removes the lock files it would leave (index.lock, HEAD.lock, the
+// branch's ref lock) when it cannot. Throws Error "the engine is shutting
+// down: the change is left for its next start" once the gate is closed;
+// nothing has been touched then.
+ExitGate::Pass index_write_pass(const VaultRepo& repo);
 
 // HEAD's commit id; none when HEAD does not resolve to a commit (no commit
 // yet, or HEAD points nowhere).
