@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/src/os_error.h"
 #include "platform/src/unique_fd.h"
 
 namespace tessaly::platform {
@@ -76,6 +77,20 @@ std::optional<std::string> loopback_exchange(std::uint16_t port, std::string_vie
     if (n == 0) return reply;
     reply.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::uint16_t free_loopback_port() {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) throw_errno("cannot make a socket");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    throw_errno("cannot find a free port");
+  }
+  return ntohs(addr.sin_port);
 }
 
 }  // namespace tessaly::platform

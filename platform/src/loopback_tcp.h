@@ -25,4 +25,10 @@ std::optional<std::string> loopback_exchange(std::uint16_t port, std::string_vie
                                              std::chrono::milliseconds connect_limit,
                                              std::chrono::milliseconds read_limit);
 
+// A TCP port of 127.0.0.1 that nothing listens on right now, chosen by the
+// system; for tests that start servers which must be told their port. The
+// port is free when the call returns, so another process may still take it.
+// Throws std::system_error when the system gives none.
+std::uint16_t free_loopback_port();
+
 }  // namespace tessaly::platform

@@ -44,6 +44,13 @@ bool is_pid_running(int32_t pid) {
   return errno == EPERM;
 }
 
+std::optional<std::filesystem::path> current_executable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || path.empty()) return std::nullopt;
+  return path;
+}
+
 int32_t current_pid() {
   return static_cast<int32_t>(::getpid());
 }

@@ -15,6 +15,10 @@ namespace tessaly::platform {
 // answer is a snapshot: the process may end, or the id be reused, right after.
 bool is_pid_running(int32_t pid);
 
+// The path of this process's own executable; none when the system will not
+// say.
+std::optional<std::filesystem::path> current_executable();
+
 // This process's id.
 int32_t current_pid();
 

@@ -42,6 +42,12 @@ TEST(LoopbackTcp, APortAnswersOnlyWhileSomethingListens) {
   EXPECT_FALSE(loopback_port_answers(port, milliseconds(300)));
 }
 
+TEST(LoopbackTcp, AFreePortAnswersNothing) {
+  const std::uint16_t port = free_loopback_port();
+  EXPECT_NE(port, 0);
+  EXPECT_FALSE(loopback_port_answers(port, milliseconds(300)));
+}
+
 TEST(LoopbackTcp, ExchangesOneRequestForTheWholeReply) {
   Listener listener;
   std::string received;
