@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/src/error.h"
 #include "core/src/log.h"
@@ -178,6 +180,38 @@ TEST_F(Sidecar, AChildThatEndedIsForgottenAndOnlyAnotherServerCountsAsAlive) {
   // Without a child, only a server on the port decides.
   auto other = testing::serve_ollama_standin(world.port(1));
   EXPECT_TRUE(ollama_server_alive(*sidecar));
+}
+
+TEST_F(Sidecar, LaunchesAtOnceStartOneServerAndTheOthersAdoptIt) {
+  // Without one launch after the other, both found the port free and
+  // started a child there; the child that lost the port ended, but its
+  // launch saw the winner answer and reported success.
+  const auto program = world.program();
+  std::vector<std::shared_ptr<OllamaSidecar>> handles;
+  for (int i = 0; i < 3; ++i) handles.push_back(std::make_shared<OllamaSidecar>(world.settings));
+  std::vector<std::thread> launches;
+  std::vector<std::string> errors(handles.size());
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    launches.emplace_back([&, i] {
+      try {
+        launch_ollama_sidecar(*handles[i], program);
+      } catch (const Error& e) {
+        errors[i] = e.chain();
+      }
+    });
+  }
+  for (auto& t : launches) t.join();
+  int owners = 0;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    EXPECT_EQ(errors[i], "");
+    owners += handles[i]->owns_child() ? 1 : 0;
+  }
+  EXPECT_EQ(owners, 1);
+  EXPECT_EQ(published(), world.port(0));
+  for (auto& h : handles) {
+    if (h->owns_child()) EXPECT_TRUE(ollama_server_alive(*h));
+  }
+  EXPECT_FALSE(port_answers(world.port(1), std::chrono::milliseconds(300)));
 }
 
 TEST(LocateOllamaBinary, LooksBesideTheEngineThenInItsResources) {

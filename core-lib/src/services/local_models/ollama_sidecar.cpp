@@ -9,6 +9,7 @@
 
 #include "core/src/error.h"
 #include "core/src/log.h"
+#include "platform/src/file_lock.h"
 #include "platform/src/process.h"
 
 namespace tessaly::services::local_models {
@@ -48,6 +49,23 @@ void check_log_file(const fs::path& log_file) {
   if (!out) {
     throw Error(fmt::format("Failed to open ollama log {}: cannot open it for appending",
                             log_file.string()));
+  }
+}
+
+// Launches of the user's engines (and of several handles of one engine) run
+// one after another. Two at once both find the port free and both start a
+// child there; the one that loses the port ends, but its launch sees the
+// winner answer and reports success for a dead child. One after another,
+// the later launch finds the earlier server and adopts it. The lock sits
+// beside the port file, which all of them share; where it cannot be made
+// the launch goes on unguarded, as before there was a lock.
+std::optional<platform::FileLock> take_launch_lock(const fs::path& port_file) {
+  try {
+    fs::create_directories(port_file.parent_path());
+    return platform::FileLock(port_file.parent_path() / "ollama.launch.lock");
+  } catch (const std::exception& e) {
+    logger()->debug("ollama: launching without the launch lock: {}", describe(e));
+    return std::nullopt;
   }
 }
 
@@ -154,6 +172,7 @@ void launch_ollama_sidecar(OllamaSidecar& sidecar, const fs::path& binary) {
   }
   logger()->info("Starting Ollama sidecar from: {}", binary.string());
   check_log_file(settings.log_file);
+  auto launch_lock = take_launch_lock(settings.address.port_file);
 
   // A server that already answers (another engine's sidecar, this engine's
   // before a restart, the person's own) is adopted rather than started

@@ -71,8 +71,10 @@ std::optional<std::filesystem::path> locate_ollama_binary();
 // nothing; when a server already answers (ollama_port) it adopts it,
 // rewriting the port file, and the handle stays empty; otherwise it starts
 // `binary serve` on the first free sidecar port, waits until the port
-// answers, publishes the port and keeps the child. Throws tessaly::Error
-// with the text to show when no server could be started.
+// answers, publishes the port and keeps the child. The decision and the
+// start hold a lock file beside the port file (ollama.launch.lock), so
+// launches of all the user's engines run one after another. Throws
+// tessaly::Error with the text to show when no server could be started.
 void launch_ollama_sidecar(OllamaSidecar& sidecar, const std::filesystem::path& binary);
 
 // Kills the handle's child and waits for it; nothing without one. Throws
