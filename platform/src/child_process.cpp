@@ -73,35 +73,48 @@ struct SpawnSetup {
   }
 };
 
-// Starts `spec`'s program with the standard streams `setup` arranges, in
-// `spec`'s working folder, in a process group of its own (so a kill on
-// timeout also reaches what it started), with default signal handling and
-// an empty mask whatever this process ignores (it ignores SIGPIPE).
-pid_t spawn(const ChildSpec& spec, SpawnSetup& setup) {
-  if (spec.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_dir->c_str());
-  }
+// Its own process group, so a kill also reaches what the child started;
+// default signal handling and an empty mask, whatever this process ignores
+// (it ignores SIGPIPE).
+void own_group_default_signals(posix_spawnattr_t& attr) {
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   sigset_t empty;
   sigemptyset(&empty);
-  posix_spawnattr_setflags(&setup.attr,
+  posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setsigmask(&setup.attr, &empty);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+}
 
+// Starts `program` with the file actions of `setup`, in a process group of
+// its own with default signals (own_group_default_signals), and `set_env`
+// on top of this environment. Throws "cannot run <program>".
+pid_t spawn(SpawnSetup& setup, const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& set_env) {
+  own_group_default_signals(setup.attr);
   std::vector<std::string> argv_words;
-  argv_words.push_back(spec.program);
-  argv_words.insert(argv_words.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_words = child_environment(spec.set_env);
+  argv_words.push_back(program);
+  argv_words.insert(argv_words.end(), args.begin(), args.end());
+  std::vector<std::string> env_words = child_environment(set_env);
   auto argv = pointers(argv_words);
   auto envp = pointers(env_words);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                          envp.data());
-  if (rc != 0) throw_os_error(rc, "cannot run " + spec.program);
+  int rc =
+      ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+  if (rc != 0) throw_os_error(rc, "cannot run " + program);
+  return pid;
+}
+
+// Starts `spec`'s program with the standard streams `setup` arranges, in
+// `spec`'s working folder (see spawn above).
+pid_t spawn(const ChildSpec& spec, SpawnSetup& setup) {
+  if (spec.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_dir->c_str());
+  }
+  const pid_t pid = spawn(setup, spec.program, spec.args, spec.set_env);
   return pid;
 }
 
@@ -327,6 +340,77 @@ BackgroundChild::Exit BackgroundChild::wait() {
   }
   exit_ = e;
   return e;
+}
+
+RunningChild RunningChild::start(const Spec& spec) {
+  UniqueFd output;
+  if (spec.output_file) {
+    output.reset(
+        ::open(spec.output_file->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!output) throw_errno("cannot open " + quoted(*spec.output_file));
+  }
+  SpawnSetup setup;
+  if (output) {
+    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), STDERR_FILENO);
+  }
+  RunningChild child(spawn(setup, spec.program, spec.args, spec.set_env));
+  child.reaped_ = false;
+  return child;
+}
+
+RunningChild::RunningChild(RunningChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), reaped_(std::exchange(other.reaped_, true)) {}
+
+RunningChild& RunningChild::operator=(RunningChild&& other) noexcept {
+  if (this != &other) {
+    RunningChild old(std::move(*this));
+    pid_ = std::exchange(other.pid_, -1);
+    reaped_ = std::exchange(other.reaped_, true);
+  }
+  return *this;
+}
+
+RunningChild::~RunningChild() {
+  if (reaped_) return;
+  try {
+    kill();
+    wait();
+  } catch (const std::system_error&) {
+    // Nothing more can be done for a child the system will not report on.
+  }
+}
+
+bool RunningChild::has_ended() {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) throw_errno("cannot ask whether process " + std::to_string(pid_) + " has ended");
+  if (r == 0) return false;
+  reaped_ = true;
+  return true;
+}
+
+void RunningChild::kill() {
+  if (reaped_) return;
+  // The group first, for what the child started; the child itself too, in
+  // case it has left its group.
+  ::kill(-pid_, SIGKILL);
+  if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
+    throw_errno("cannot kill process " + std::to_string(pid_));
+  }
+}
+
+void RunningChild::wait() {
+  if (reaped_) return;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) throw_errno("cannot wait for process " + std::to_string(pid_));
+  }
+  reaped_ = true;
 }
 
 }  // namespace tessaly::platform

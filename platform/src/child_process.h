@@ -105,4 +105,54 @@ class BackgroundChild {
   std::optional<Exit> exit_;
 };
 
+// A program started to run beside this process (a server), owned by this
+// handle until it has been reaped. It runs in a process group of its own,
+// so kill() also reaches what it started.
+//
+// Not thread-safe: the owner serialises calls. Dropping a handle whose
+// child still runs kills and reaps it, so no child outlives its owner
+// unnoticed and none is left a zombie.
+class RunningChild {
+ public:
+  struct Spec {
+    // The program: a name without "/" is looked up along PATH; a path is run
+    // as given.
+    std::string program;
+    std::vector<std::string> args;
+    // Variables set (or replaced) in the child's copy of this environment.
+    std::vector<std::pair<std::string, std::string>> set_env;
+    // Both output streams are appended to this file (created when missing);
+    // none: they go where this process's own go.
+    std::optional<std::filesystem::path> output_file;
+  };
+
+  // Throws std::system_error ("cannot run <program>" or "cannot open
+  // <file>" over the system's reason) when the child cannot be started.
+  static RunningChild start(const Spec& spec);
+
+  RunningChild(RunningChild&& other) noexcept;
+  RunningChild& operator=(RunningChild&& other) noexcept;
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+  ~RunningChild();
+
+  int32_t pid() const { return pid_; }
+
+  // Whether the child has ended, asked without waiting; an ended child is
+  // reaped by the question. Throws std::system_error when the system
+  // cannot answer.
+  bool has_ended();
+  // Kills the child's process group (SIGKILL). Nothing to do once it has
+  // ended. Throws std::system_error when the signal cannot be sent.
+  void kill();
+  // Waits for the child to end and reaps it. Throws std::system_error when
+  // waiting fails.
+  void wait();
+
+ private:
+  explicit RunningChild(int32_t pid) : pid_(pid) {}
+  int32_t pid_ = -1;
+  bool reaped_ = true;
+};
+
 }  // namespace tessaly::platform

@@ -15,6 +15,10 @@ namespace tessaly::platform {
 // answer is a snapshot: the process may end, or the id be reused, right after.
 bool is_pid_running(int32_t pid);
 
+// The path of this process's own executable; none when the system will not
+// say.
+std::optional<std::filesystem::path> current_executable();
+
 // This process's id.
 int32_t current_pid();
 
@@ -39,9 +43,6 @@ struct ProcessEntry {
 // listed.
 std::vector<ProcessEntry> list_processes(
     const std::optional<std::filesystem::path>& executable = std::nullopt);
-
-// The path of this process's executable; none when it cannot be read.
-std::optional<std::filesystem::path> current_executable();
 
 // Asks `pid` to end (SIGTERM) / ends it at once (SIGKILL). False when the
 // signal could not be sent (no such process, not allowed, pid <= 0).

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <thread>
+
+#include "platform/src/process.h"
 
 namespace tessaly::platform {
 namespace {
@@ -105,6 +109,88 @@ TEST(RunChild, KilledWhenItRunsPastTheLimit) {
   ChildResult r = run_child(spec);
   EXPECT_EQ(r.ending, Ending::TimedOut);
   EXPECT_GE(looks.load(), 4);
+}
+
+}  // namespace
+}  // namespace tessaly::platform
+
+namespace tessaly::platform {
+namespace {
+
+RunningChild::Spec background(std::string script) {
+  RunningChild::Spec spec;
+  spec.program = "sh";
+  spec.args = {"-c", std::move(script)};
+  return spec;
+}
+
+// Asks until the child has ended; a child that has ended answers within a
+// few questions, one that runs on never does.
+bool ends_soon(RunningChild& child) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (child.has_ended()) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+TEST(RunningChild, AnswersWithoutWaitingWhetherItHasEnded) {
+  RunningChild running = RunningChild::start(background("exec sleep 30"));
+  EXPECT_FALSE(running.has_ended());
+  EXPECT_TRUE(is_pid_running(running.pid()));
+  running.kill();
+  EXPECT_TRUE(ends_soon(running));
+  EXPECT_FALSE(is_pid_running(running.pid()));
+  // Asking again, killing or waiting once it is reaped are harmless.
+  EXPECT_TRUE(running.has_ended());
+  running.kill();
+  running.wait();
+
+  RunningChild quick = RunningChild::start(background("exit 3"));
+  EXPECT_TRUE(ends_soon(quick));
+}
+
+TEST(RunningChild, SendsBothStreamsToTheFileWithTheEnvironmentSet) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("running-child-" + std::to_string(current_pid()) + ".log");
+  std::filesystem::remove(file);
+  {
+    auto spec = background("echo \"out $PROBE_VALUE\"; echo err >&2");
+    spec.set_env = {{"PROBE_VALUE", "set"}};
+    spec.output_file = file;
+    RunningChild child = RunningChild::start(spec);
+    child.wait();
+    EXPECT_TRUE(child.has_ended());
+  }
+  {
+    auto spec = background("echo again");
+    spec.output_file = file;
+    RunningChild::start(spec).wait();
+  }
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "out set\nerr\nagain\n");  // appended, not truncated
+  std::filesystem::remove(file);
+}
+
+TEST(RunningChild, DroppingAHandleKillsAndReapsItsChild) {
+  int32_t pid = 0;
+  {
+    RunningChild child = RunningChild::start(background("exec sleep 30"));
+    pid = child.pid();
+    RunningChild moved = std::move(child);  // the moved-from handle owns nothing
+  }
+  EXPECT_FALSE(is_pid_running(pid));
+}
+
+TEST(RunningChild, AProgramThatCannotStartIsAnError) {
+  RunningChild::Spec spec;
+  spec.program = "/nonexistent/program";
+  EXPECT_THROW(RunningChild::start(spec), std::system_error);
+  auto bad_file = background("true");
+  bad_file.output_file = "/nonexistent/folder/out.log";
+  EXPECT_THROW(RunningChild::start(bad_file), std::system_error);
 }
 
 }  // namespace

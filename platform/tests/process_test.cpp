@@ -39,6 +39,13 @@ TEST(IsPidRunning, LiveProcesses) {
   EXPECT_TRUE(is_pid_running(1));  // init of this machine or container
 }
 
+TEST(CurrentExecutable, IsThisTestProgram) {
+  auto exe = current_executable();
+  ASSERT_TRUE(exe);
+  EXPECT_TRUE(exe->is_absolute());
+  EXPECT_EQ(exe->filename(), "platform_tests");
+}
+
 TEST(IsPidRunning, ImpossibleIdsAreNotRunning) {
   for (int32_t pid : {0, -1, -12345, INT32_MIN}) EXPECT_FALSE(is_pid_running(pid)) << pid;
 }

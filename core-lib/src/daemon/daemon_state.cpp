@@ -1,7 +1,9 @@
 #include "core-lib/src/daemon/daemon_state.h"
 
 #include <chrono>
+#include <utility>
 
+#include "core-lib/src/services/local_models/ollama_sidecar.h"
 #include "core/src/clock.h"
 
 namespace tessaly::daemon {
@@ -88,6 +90,23 @@ void DaemonState::set_startup_stage(std::optional<std::string_view> stage) {
   if (stage) copy.emplace(*stage);
   std::lock_guard lock(stage_mu_);
   startup_stage_ = std::move(copy);
+}
+
+DaemonState::OllamaHandle DaemonState::ollama_server() const {
+  std::lock_guard lock(ollama_mu_);
+  return ollama_server_;
+}
+
+DaemonState::OllamaHandle DaemonState::offer_ollama_server(OllamaHandle server,
+                                                           const OllamaHandle& expected) {
+  std::lock_guard lock(ollama_mu_);
+  if (ollama_server_ != expected) return server;
+  return std::exchange(ollama_server_, std::move(server));
+}
+
+DaemonState::OllamaHandle DaemonState::take_ollama_server() {
+  std::lock_guard lock(ollama_mu_);
+  return std::exchange(ollama_server_, nullptr);
 }
 
 }  // namespace tessaly::daemon

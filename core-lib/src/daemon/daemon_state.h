@@ -23,6 +23,10 @@
 #include "core-lib/src/runtime/events.h"
 #include "core-lib/src/services/registry_index/registry_index.h"
 
+namespace tessaly::services::local_models {
+class OllamaSidecar;
+}
+
 namespace tessaly::daemon {
 
 // The slot of the shared registry index. Readers hold a RegistryRead for as
@@ -122,7 +126,26 @@ class DaemonState {
   const std::shared_ptr<std::atomic<bool>> transcription_rescan_requested =
       std::make_shared<std::atomic<bool>>(false);
 
+  // The local model server (Ollama) the engine started or adopted; filled
+  // by the worker start and by ensure_ollama_running (ollama_on_demand.h).
+  // Its mutex is held only to copy or swap the handle, never while a server
+  // starts or is probed, so a slow start never blocks a reader and the slot
+  // never holds more than one handle. The swaps give back the handle they
+  // did not keep: releasing the last reference stops that server, which
+  // blocks, so the caller drops it where blocking is allowed.
+  using OllamaHandle = std::shared_ptr<services::local_models::OllamaSidecar>;
+  OllamaHandle ollama_server() const;
+  // Stores `server` when the slot holds `expected` (by default: when it is
+  // empty) and gives back what the slot held; otherwise leaves the slot as
+  // it is and gives `server` back.
+  OllamaHandle offer_ollama_server(OllamaHandle server, const OllamaHandle& expected = nullptr);
+  // Empties the slot; gives what it held.
+  OllamaHandle take_ollama_server();
+
  private:
+  mutable std::mutex ollama_mu_;
+  OllamaHandle ollama_server_;  // guarded by ollama_mu_
+
   RegistrySlot registry_;
   runtime::Sender sender_;
   std::shared_ptr<runtime::EventEmitter> events_;
