@@ -35,6 +35,8 @@ Environment make_environment(const platform::EnvironmentVariables& vars) {
   env.roaming_app_data = platform::roaming_app_data_dir(vars);
   env.local_app_data = platform::local_app_data_dir(vars);
   env.temp_dir = platform::temp_dir(vars);
+  env.user_name = vars.non_empty("USER");
+  if (!env.user_name) env.user_name = vars.non_empty("LOGNAME");
   try {
     env.machine = platform::machine_name();
   } catch (const std::exception&) {

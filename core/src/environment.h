@@ -50,6 +50,9 @@ struct Environment {
   std::optional<std::filesystem::path> local_app_data;
   // The system's folder for temporary files (TMPDIR when absolute, else /tmp).
   std::filesystem::path temp_dir = "/tmp";
+  // The user's name: USER, else LOGNAME (the first that is set and not
+  // empty), as given; none when neither is.
+  std::optional<std::string> user_name;
   // The machine's hardware name ("x86_64", "aarch64"); empty when unknown.
   std::string machine;
 };

@@ -54,6 +54,32 @@ TEST(Environment, NamesFallBackToTheEditionsUnlessUsable) {
   }
 }
 
+TEST(Environment, UserNameFromUserElseLogname) {
+  struct Row {
+    std::optional<std::string> user, logname;
+    std::optional<std::string> expected;
+  };
+  const Row rows[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"ana", "bo", "ana"},
+      {std::nullopt, "bo", "bo"},
+      {"", "bo", "bo"},  // an empty USER names nobody
+      {"", "", std::nullopt},
+      {"Ana Mar\xed"
+       "a",
+       std::nullopt,
+       "Ana Mar\xed"
+       "a"},  // kept as given
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.user.value_or("(unset)") + " / " + r.logname.value_or("(unset)"));
+    platform::EnvironmentVariables vars;
+    if (r.user) vars.set("USER", *r.user);
+    if (r.logname) vars.set("LOGNAME", *r.logname);
+    EXPECT_EQ(make_environment(vars).user_name, r.expected);
+  }
+}
+
 TEST(Environment, FoldersFlagsAndMachine) {
   testing::FakeHome home;
   platform::EnvironmentVariables vars = home.variables();

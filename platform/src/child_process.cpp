@@ -72,6 +72,38 @@ struct SpawnSetup {
   }
 };
 
+// Starts `spec`'s program with the standard streams `setup` arranges, in
+// `spec`'s working folder, in a process group of its own (so a kill on
+// timeout also reaches what it started), with default signal handling and
+// an empty mask whatever this process ignores (it ignores SIGPIPE).
+pid_t spawn(const ChildSpec& spec, SpawnSetup& setup) {
+  if (spec.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_dir->c_str());
+  }
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t empty;
+  sigemptyset(&empty);
+  posix_spawnattr_setflags(&setup.attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&setup.attr, 0);
+  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+  posix_spawnattr_setsigmask(&setup.attr, &empty);
+
+  std::vector<std::string> argv_words;
+  argv_words.push_back(spec.program);
+  argv_words.insert(argv_words.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> env_words = child_environment(spec.set_env);
+  auto argv = pointers(argv_words);
+  auto envp = pointers(env_words);
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                          envp.data());
+  if (rc != 0) throw_os_error(rc, "cannot run " + spec.program);
+  return pid;
+}
+
 // Reads what is there; closes `fd` at the end of the stream or on a failed
 // read (keeping what came before).
 void read_some(UniqueFd& fd, std::string& into) {
@@ -146,34 +178,7 @@ ChildResult run_child(const ChildSpec& spec) {
   }
   posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
-  if (spec.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir->c_str());
-  }
-  // Its own process group, so a kill on timeout also reaches what it
-  // started; default signal handling and an empty mask, whatever this
-  // process ignores (it ignores SIGPIPE).
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setflags(&setup.attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setsigmask(&setup.attr, &empty);
-
-  std::vector<std::string> argv_words;
-  argv_words.push_back(spec.program);
-  argv_words.insert(argv_words.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_words = child_environment(spec.set_env);
-  auto argv = pointers(argv_words);
-  auto envp = pointers(env_words);
-
-  pid_t pid = 0;
-  int rc =
-      ::posix_spawnp(&pid, spec.program.c_str(), &actions, &setup.attr, argv.data(), envp.data());
-  if (rc != 0) throw_os_error(rc, "cannot run " + spec.program);
+  const pid_t pid = spawn(spec, setup);
   // The child holds its own copies now.
   out.write.reset();
   err.write.reset();
@@ -249,6 +254,63 @@ ChildResult run_child(const ChildSpec& spec) {
     result.ending = ChildResult::Ending::Signalled;
   }
   return result;
+}
+
+BackgroundChild::BackgroundChild(const ChildSpec& spec) {
+  Pipe out = make_pipe();
+  SpawnSetup setup;
+  auto& actions = setup.actions;
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_ = static_cast<int32_t>(spawn(spec, setup));
+  out_fd_ = out.read.release();
+}
+
+BackgroundChild::~BackgroundChild() {
+  if (!exit_ && pid_ > 0) {
+    ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    wait();
+  }
+  if (out_fd_ >= 0) ::close(out_fd_);
+}
+
+std::optional<std::string> BackgroundChild::read_line() {
+  for (;;) {
+    auto newline = buffered_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = buffered_.substr(0, newline);
+      buffered_.erase(0, newline + 1);
+      return line;
+    }
+    if (out_fd_ < 0) return std::nullopt;
+    char buffer[4096];
+    ssize_t n = ::read(out_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(out_fd_);
+      out_fd_ = -1;
+      continue;
+    }
+    buffered_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+BackgroundChild::Exit BackgroundChild::wait() {
+  if (exit_) return *exit_;
+  int status = 0;
+  while (::waitpid(static_cast<pid_t>(pid_), &status, 0) < 0) {
+    if (errno != EINTR) throw_errno("cannot wait for process " + std::to_string(pid_));
+  }
+  Exit e;
+  if (WIFSIGNALED(status)) {
+    e.signalled = true;
+    e.code = WTERMSIG(status);
+  } else {
+    e.code = WEXITSTATUS(status);
+  }
+  exit_ = e;
+  return e;
 }
 
 }  // namespace tessaly::platform

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,5 +62,43 @@ struct ChildResult {
 // when the program cannot be started (not found, not executable, the
 // working folder missing) and when waiting for it fails.
 ChildResult run_child(const ChildSpec& spec);
+
+// A program left running while this process goes on: started from
+// `spec`'s program, arguments, working folder and variables (its standard
+// input and error the null device, its standard output a pipe this object
+// reads; input and the time limit do not apply), in a process group of its
+// own. The object owns the child: when it goes, a child not yet waited for
+// is killed (SIGKILL) and reaped.
+//
+// One thread at a time per object.
+class BackgroundChild {
+ public:
+  // Throws std::system_error ("cannot run <program>") when it cannot start.
+  explicit BackgroundChild(const ChildSpec& spec);
+  ~BackgroundChild();
+  BackgroundChild(const BackgroundChild&) = delete;
+  BackgroundChild& operator=(const BackgroundChild&) = delete;
+
+  int32_t pid() const { return pid_; }
+
+  // The next line the child writes to its standard output, without the
+  // line end; blocks until it comes. None when the output ends first.
+  std::optional<std::string> read_line();
+
+  // How it ended.
+  struct Exit {
+    bool signalled = false;  // ended by a signal; `code` is its number
+    int code = 0;            // the exit status or the signal number
+  };
+  // Waits until the child has ended and reaps it; the same answer when
+  // asked again.
+  Exit wait();
+
+ private:
+  int32_t pid_ = -1;
+  int out_fd_ = -1;
+  std::string buffered_;
+  std::optional<Exit> exit_;
+};
 
 }  // namespace tessaly::platform

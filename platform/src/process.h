@@ -21,6 +21,30 @@ int32_t current_pid();
 // The user this process acts as (the effective user id).
 uint32_t current_user_id();
 
+// One process as /proc shows it at the moment of the look. What cannot be
+// read (another user's process, one that ended meanwhile) is left empty.
+struct ProcessEntry {
+  int32_t pid = 0;
+  uint32_t user_id = 0;                              // the user it acts as
+  std::optional<std::filesystem::path> executable;   // none when unreadable
+  std::vector<std::string> args;                     // its command line, program first
+  std::optional<std::filesystem::path> working_dir;  // none when unreadable
+  std::optional<uint64_t> run_seconds;               // how long it has run, whole seconds
+};
+
+// Every process of the machine that has not ended (zombies are left out),
+// in no particular order. A process that ends during the look is skipped.
+// Never fails: empty when /proc cannot be listed.
+std::vector<ProcessEntry> list_processes();
+
+// The path of this process's executable; none when it cannot be read.
+std::optional<std::filesystem::path> current_executable();
+
+// Asks `pid` to end (SIGTERM) / ends it at once (SIGKILL). False when the
+// signal could not be sent (no such process, not allowed, pid <= 0).
+bool request_process_stop(int32_t pid);
+bool kill_process(int32_t pid);
+
 // Runs `program` (an absolute path: no search, so nothing in the working
 // folder can be run by accident) with `args`, its output thrown away, and
 // waits for it. Its exit code; none when it could not be started or did not
