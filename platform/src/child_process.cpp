@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +295,21 @@ std::optional<std::string> BackgroundChild::read_line() {
     }
     buffered_.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::optional<BackgroundChild::Exit> BackgroundChild::wait_for(std::chrono::milliseconds limit) {
+  if (exit_) return exit_;
+  // Through syscall: this C library's pidfd_open declaration lacks C linkage.
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0)));
+  if (!pidfd) throw_errno("cannot watch process " + std::to_string(pid_));
+  // The descriptor becomes readable when the process ends.
+  pollfd fd{pidfd.get(), POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&fd, 1, static_cast<int>(limit.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return std::nullopt;
+  return wait();
 }
 
 BackgroundChild::Exit BackgroundChild::wait() {

@@ -94,6 +94,10 @@ class BackgroundChild {
   // asked again.
   Exit wait();
 
+  // Waits at most `limit` for the child to end; reaps it when it has. None
+  // when it still runs.
+  std::optional<Exit> wait_for(std::chrono::milliseconds limit);
+
  private:
   int32_t pid_ = -1;
   int out_fd_ = -1;

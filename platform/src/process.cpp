@@ -84,17 +84,37 @@ std::optional<uint64_t> run_seconds_of(const std::vector<std::string_view>& fiel
   return *uptime > started ? static_cast<uint64_t>(*uptime - started) : 0;
 }
 
-std::optional<ProcessEntry> read_process(int32_t pid, std::optional<double> uptime) {
+// The executable of the process in `dir`; a program removed or replaced
+// since the start (an update) is shown with a mark, dropped here: the
+// process still runs the program of that path.
+std::optional<std::filesystem::path> executable_of(const std::string& dir) {
+  auto exe = read_link(dir + "/exe");
+  constexpr std::string_view deleted = " (deleted)";
+  if (exe && exe->native().ends_with(deleted)) {
+    auto text = exe->native();
+    exe = text.substr(0, text.size() - deleted.size());
+  }
+  return exe;
+}
+
+// The entry of `pid`; none when it has ended (or is a zombie), or when
+// `executable` is given and the process runs another program (checked
+// first, so that a look for one program reads little of the others).
+std::optional<ProcessEntry> read_process(int32_t pid, std::optional<double> uptime,
+                                         const std::optional<std::filesystem::path>& executable) {
   const std::string dir = "/proc/" + std::to_string(pid);
+  ProcessEntry e;
+  e.pid = pid;
+  e.executable = executable_of(dir);
+  if (executable && (!e.executable || e.executable->lexically_normal() != *executable)) {
+    return std::nullopt;
+  }
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
   const std::string stat = read_proc_file(dir + "/stat");
   const auto fields = stat_fields(stat);
   if (fields.empty() || fields[0] == "Z" || fields[0] == "X") return std::nullopt;
-  ProcessEntry e;
-  e.pid = pid;
   e.user_id = static_cast<uint32_t>(st.st_uid);
-  e.executable = read_link(dir + "/exe");
   e.working_dir = read_link(dir + "/cwd");
   const std::string cmdline = read_proc_file(dir + "/cmdline");
   std::string_view rest(cmdline);
@@ -124,7 +144,9 @@ bool is_pid_running(int32_t pid) {
   return errno == EPERM;
 }
 
-std::vector<ProcessEntry> list_processes() {
+std::vector<ProcessEntry> list_processes(const std::optional<std::filesystem::path>& executable) {
+  std::optional<std::filesystem::path> wanted;
+  if (executable) wanted = executable->lexically_normal();
   std::vector<ProcessEntry> out;
   std::error_code ec;
   std::filesystem::directory_iterator it("/proc", ec);
@@ -135,7 +157,7 @@ std::vector<ProcessEntry> list_processes() {
     int32_t pid = 0;
     auto [end, perr] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (perr != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-    if (auto e = read_process(pid, uptime)) out.push_back(std::move(*e));
+    if (auto e = read_process(pid, uptime, wanted)) out.push_back(std::move(*e));
   }
   return out;
 }

@@ -33,9 +33,12 @@ struct ProcessEntry {
 };
 
 // Every process of the machine that has not ended (zombies are left out),
-// in no particular order. A process that ends during the look is skipped.
-// Never fails: empty when /proc cannot be listed.
-std::vector<ProcessEntry> list_processes();
+// in no particular order; with `executable`, only those running that
+// program (paths compared component by component). A process that ends
+// during the look is skipped. Never fails: empty when /proc cannot be
+// listed.
+std::vector<ProcessEntry> list_processes(
+    const std::optional<std::filesystem::path>& executable = std::nullopt);
 
 // The path of this process's executable; none when it cannot be read.
 std::optional<std::filesystem::path> current_executable();

@@ -49,7 +49,7 @@ std::vector<Found> engines_of_this_vault(const fs::path& own_exe, const fs::path
   const int32_t self = platform::current_pid();
   const uint32_t user = platform::current_user_id();
   std::vector<Found> out;
-  for (const auto& p : platform::list_processes()) {
+  for (const auto& p : platform::list_processes(own_exe)) {
     if (p.pid == self || p.user_id != user) continue;
     if (is_engine_of_this_vault(p.executable, p.args, p.working_dir, own_exe, own_cwd)) {
       out.push_back({p.pid, p.run_seconds});
