@@ -1,19 +1,8 @@
-#include <cstdio>
-#include <exception>
-
-#include "core-lib/src/app/run.h"
-#include "core/src/environment.h"
-#include "core/src/error.h"
-#include "platform/src/environment.h"
+// The engine program. Everything it does lives in the engine's libraries;
+// see core-lib/src/app/entry.h for the order of start-up and the exit
+// statuses.
+#include "core-lib/src/app/entry.h"
 
 int main(int argc, char** argv) {
-  try {
-    // The environment is read here, once; everything below takes this context.
-    const tessaly::Environment env =
-        tessaly::make_environment(tessaly::platform::read_process_environment());
-    return tessaly::app::run(argc, argv, env);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Error: %s\n", tessaly::describe(e).c_str());
-    return 1;
-  }
+  return tessaly::app::run_engine(argc, argv);
 }

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 namespace tessaly::platform {
 
 std::optional<std::string> EnvironmentVariables::get(std::string_view name) const {
@@ -37,6 +41,12 @@ EnvironmentVariables read_process_environment() {
     if (!vars.get(name)) vars.set(std::move(name), std::string(text.substr(equals + 1)));
   }
   return vars;
+}
+
+void set_process_variable(const std::string& name, const std::string& value) {
+  if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
+    throw std::system_error(errno, std::generic_category(), "Failed to set " + name);
+  }
 }
 
 }  // namespace tessaly::platform

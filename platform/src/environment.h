@@ -35,4 +35,11 @@ class EnvironmentVariables {
 // process environment; the engine calls it once, at start-up.
 EnvironmentVariables read_process_environment();
 
+// Sets a variable of this process's environment, which every child process
+// started afterwards inherits. Call only while the process has one thread:
+// the C library's environment is not safe to change while other threads
+// read it. Throws std::system_error when the system refuses (a name that is
+// empty or holds "=", or no memory).
+void set_process_variable(const std::string& name, const std::string& value);
+
 }  // namespace tessaly::platform

@@ -9,6 +9,8 @@
 #include <array>
 
 #include "core-lib/src/http/request_layer_async.h"
+#include "core-lib/src/http/runtime_watch_layer.h"
+#include "core-lib/src/runtime/in_flight.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
 
@@ -156,7 +158,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<Impl> {
         stream.expires_never();  // the request layer's deadline governs from here
         ParserBody body(stream, buffer, parser);
         Request head = to_request(parser.get());
+        // Unregistered once the reply is ready, before it is written; the
+        // guard also unregisters when this coroutine is destroyed mid-way.
+        runtime::InFlight in_flight(in_flight_label(head.method, head.path));
         LayerOutcome out = co_await layer.serve(std::move(head), body, handler);
+        in_flight.release();
         const bool keep = out.body_read && parser.is_done() && parser.get().keep_alive();
         const bool head_only = parser.get().method() == bhttp::verb::head;
         if (!co_await write_reply(stream, std::move(out.reply), parser.get().version(), keep,
