@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core-lib/src/cli/command_line.h"
 #include "core-lib/src/cli/console.h"
 #include "core-lib/src/cli/startup_tasks.h"
 #include "core-lib/src/daemon/daemon_state.h"
@@ -13,6 +14,7 @@
 #include "core-lib/src/http/http_server.h"
 #include "core-lib/src/notes/stale_temporaries.h"
 #include "core-lib/src/paths/vault_cache.h"
+#include "core-lib/src/runtime/in_flight.h"
 #include "core-lib/src/runtime/offload.h"
 #include "core-lib/src/services/config_service/config_service.h"
 #include "core-lib/src/services/legacy_config_folder/migrate.h"
@@ -24,10 +26,6 @@
 #include "core/src/models/config/vault_folders.h"
 #include "platform/src/process.h"
 #include "platform/src/working_folder.h"
-
-#ifndef TESSALY_COMMIT
-#define TESSALY_COMMIT "unknown"
-#endif
 
 namespace tessaly::cli {
 namespace {
@@ -55,7 +53,8 @@ runtime::awaitable<void> printing_on_pool(runtime::Runtime& rt, Console& console
       work(*out);
       return true;
     };
-    co_await on_pool(rt, std::move(job));
+    auto working = on_pool(rt, std::move(job));
+    co_await std::move(working);
   } catch (...) {
     error = std::current_exception();
   }
@@ -137,7 +136,8 @@ runtime::awaitable<void> seed_demo_data(const DaemonContext& ctx, const AppConfi
     }
     return o;
   };
-  const Outcome o = co_await on_pool(*ctx.rt, std::move(work));
+  auto seeding = on_pool(*ctx.rt, std::move(work));
+  const Outcome o = co_await std::move(seeding);
   if (!o.seed_error.empty()) {
     logger()->warn("Demo voice seed failed: {}", o.seed_error);
   } else if (o.seeded > 0) {
@@ -163,7 +163,8 @@ std::pair<std::uint16_t, bool> choose_port(std::uint16_t requested, const Enviro
 
 runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env,
                                     DaemonOptions options, std::ostream& console) {
-  co_await run_daemon(rt, env, options, console, default_startup_services(env));
+  auto running = run_daemon(rt, env, options, console, default_startup_services(env));
+  co_await std::move(running);
 }
 
 runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env,
@@ -194,15 +195,18 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
   }
   if (in_agent_cwd) {
     auto stop = [stopper = sv.stop_earlier_daemons, agent_cwd] { return stopper(agent_cwd); };
-    const unsigned stopped = co_await on_pool(rt, std::move(stop));
+    auto stopping = on_pool(rt, std::move(stop));
+    const unsigned stopped = co_await std::move(stopping);
     if (stopped > 0) {
       logger()->warn("one daemon per vault: stopped {} earlier daemon(s) of this vault", stopped);
     }
   }
 
-  co_await printing_on_pool(rt, console, [&config, store = ctx.store](std::ostream& o) {
+  auto bootstrap = [&config, store = ctx.store](std::ostream& o) {
     startup::bootstrap_fresh_install(config, *store, o);
-  });
+  };
+  auto bootstrapping = printing_on_pool(rt, console, std::move(bootstrap));
+  co_await std::move(bootstrapping);
   if (!config.tessaly_path.empty()) {
     try {
       services::legacy_config_folder::migrate_vault_config_dir(config.tessaly_path);
@@ -217,7 +221,8 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
     notes::clean_stale_temporaries(paths::vault_cache_dir(env, config));
     return true;
   };
-  co_await on_pool(rt, std::move(sweep));
+  auto sweeping = on_pool(rt, std::move(sweep));
+  co_await std::move(sweeping);
 
   const fs::path registry = models::config::registry_path(config);
   const std::optional<std::string> identity_id = config.active_identity_id;
@@ -239,7 +244,7 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
 
   ctx.state = std::make_shared<daemon::DaemonState>();
   logger()->warn("[DAEMON_START] pid={} brand={} version={} commit={} registry_path={}",
-                 platform::current_pid(), ed.id, TESSALY_VERSION, TESSALY_COMMIT,
+                 platform::current_pid(), ed.id, TESSALY_VERSION, build_commit(),
                  registry.string());
 
   daemon::IndexStartup index_startup;
@@ -255,8 +260,10 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
       console.write("Skipping registry index (pre-onboarding)\n");
       ctx.state->set_startup_stage(std::nullopt);
     } else {
-      co_await daemon::init_registry_index(rt, ctx.state, index_startup);
-      co_await generate_startup_entities(ctx, registry, identity);
+      auto indexing = daemon::init_registry_index(rt, ctx.state, index_startup);
+      co_await std::move(indexing);
+      auto generating = generate_startup_entities(ctx, registry, identity);
+      co_await std::move(generating);
     }
     console.write("\nDone.\n");
     co_return;
@@ -271,23 +278,28 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
   const std::uint16_t bound = server->port();
   const fs::path port_file = daemon::daemon_port_path(env, config);
   with_context("Failed to write port file", [&] { daemon::write_daemon_port(port_file, bound); });
+  runtime::set_runtime_watch_port(bound);
   console.write(fmt::format("HTTP API + photo server listening on http://127.0.0.1:{}\n", bound));
 
   if (pre_onboarding) {
     console.write("Skipping registry index (pre-onboarding)\n");
     ctx.state->set_startup_stage(std::nullopt);
   } else {
-    co_await daemon::init_registry_index(rt, ctx.state, index_startup);
+    auto preparing = daemon::init_registry_index(rt, ctx.state, index_startup);
+    co_await std::move(preparing);
   }
 
   auto migrate = [ctx, registry, bound] {
     rewrite_photo_urls(*ctx.services, *ctx.console, registry, bound);
     return true;
   };
-  co_await on_pool(rt, std::move(migrate));
-  co_await printing_on_pool(rt, console, [store = ctx.store](std::ostream& o) {
+  auto migrating = on_pool(rt, std::move(migrate));
+  co_await std::move(migrating);
+  auto correct = [store = ctx.store](std::ostream& o) {
     startup::run_config_corrections(*store, o);
-  });
+  };
+  auto correcting = printing_on_pool(rt, console, std::move(correct));
+  co_await std::move(correcting);
 
   if (sv.retry_unreachable_captions) {
     auto retry = [sv = ctx.services] {
@@ -297,7 +309,8 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
     spawn_detached(
         rt,
         [](runtime::Runtime& rt, auto retry) -> runtime::awaitable<void> {
-          co_await on_pool(rt, std::move(retry));
+          auto retrying = on_pool(rt, std::move(retry));
+          co_await std::move(retrying);
         }(rt, std::move(retry)),
         "retry_unreachable_captions");
   }
@@ -309,19 +322,23 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
     // The start-up snapshot stands in.
   }
 
-  const GateAnswer gate = co_await migration_gate(ctx, pre_onboarding, options.force_migrate);
+  auto gating = migration_gate(ctx, pre_onboarding, options.force_migrate);
+  const GateAnswer gate = co_await std::move(gating);
   if (gate == GateAnswer::held) {
     console.write("Migrations still pending — holding entity generation + workers.\n");
     console.write("HTTP API + photo server remain live so the app can drive the wizard.\n");
     spawn_detached(rt, post_onboarding_gate(ctx), "post_onboarding_gate");
   } else {
-    co_await generate_startup_entities(ctx, registry, identity);
-    co_await seed_demo_data(ctx, current);
+    auto generating = generate_startup_entities(ctx, registry, identity);
+    co_await std::move(generating);
+    auto seeding = seed_demo_data(ctx, current);
+    co_await std::move(seeding);
     if (sv.start_background_workers) {
       auto start = [ctx, current, registry, identity] {
         return ctx.services->start_background_workers(current, registry, identity, ctx.state);
       };
-      const std::size_t n = co_await on_pool(rt, std::move(start));
+      auto starting = on_pool(rt, std::move(start));
+      const std::size_t n = co_await std::move(starting);
       console.write(fmt::format("Started {} background workers\n", n));
     }
   }
@@ -334,7 +351,8 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
   target.remove_port_file = [port_file](std::uint16_t p) {
     daemon::remove_daemon_port_if_ours(port_file, p);
   };
-  co_await watch_loop(ctx, std::move(target));
+  auto watching = watch_loop(ctx, std::move(target));
+  co_await std::move(watching);
 }
 
 }  // namespace tessaly::cli

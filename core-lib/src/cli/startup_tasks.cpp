@@ -107,7 +107,8 @@ runtime::awaitable<void> generate_startup_entities(DaemonContext ctx, fs::path r
     auto work = [services = ctx.services, registry, identity, index] {
       return services->generate_entities(registry, identity, *index);
     };
-    c = co_await on_pool(*ctx.rt, std::move(work));
+    auto generating = on_pool(*ctx.rt, std::move(work));
+    c = co_await std::move(generating);
   } catch (const std::exception& e) {
     error = describe(e);
   }
@@ -134,7 +135,8 @@ runtime::awaitable<GateAnswer> migration_gate(DaemonContext ctx, bool pre_onboar
   MigrationPreview preview = empty_preview(config);
   try {
     auto work = [s = ctx.services] { return preview_pending(*s); };
-    if (auto p = co_await on_pool(*ctx.rt, std::move(work))) preview = std::move(*p);
+    auto previewing = on_pool(*ctx.rt, std::move(work));
+    if (auto p = co_await std::move(previewing)) preview = std::move(*p);
   } catch (const std::exception& e) {
     logger()->warn("v4 preview failed: {}", describe(e));
   }
@@ -148,7 +150,8 @@ runtime::awaitable<GateAnswer> migration_gate(DaemonContext ctx, bool pre_onboar
         std::exception_ptr error;
         try {
           auto work = [ctx, preview] { return run_forced_v4(ctx, preview); };
-          summary = co_await on_pool(*ctx.rt, std::move(work));
+          auto migrating = on_pool(*ctx.rt, std::move(work));
+          summary = co_await std::move(migrating);
         } catch (const std::exception& e) {
           failure = describe(e);
           error = std::current_exception();
@@ -168,7 +171,8 @@ runtime::awaitable<GateAnswer> migration_gate(DaemonContext ctx, bool pre_onboar
   const AppConfig after = services::config_service::load_or_defaults(store);
   if (models::config::needs_v3_migration(after)) co_return GateAnswer::held;
   auto pending = [s = ctx.services] { return v4_pending(*s); };
-  if (co_await on_pool(*ctx.rt, std::move(pending))) co_return GateAnswer::held;
+  auto checking = on_pool(*ctx.rt, std::move(pending));
+  if (co_await std::move(checking)) co_return GateAnswer::held;
   co_return pre_onboarding ? GateAnswer::held : GateAnswer::go;
 }
 
@@ -186,10 +190,12 @@ Readiness check_readiness(services::config_service::ConfigStore& store,
 runtime::awaitable<void> post_onboarding_gate(DaemonContext ctx) {
   Readiness r;
   for (;;) {
-    co_await runtime::sleep_for(kGateCheckEvery);
+    auto sleeping = runtime::sleep_for(kGateCheckEvery);
+    co_await std::move(sleeping);
     if (ctx.state->shutting_down) co_return;
     auto check = [s = ctx.store, sv = ctx.services] { return check_readiness(*s, *sv); };
-    r = co_await on_pool(*ctx.rt, std::move(check));
+    auto checking = on_pool(*ctx.rt, std::move(check));
+    r = co_await std::move(checking);
     if (r.ready) break;
   }
   const fs::path registry = models::config::registry_path(r.config);
@@ -201,7 +207,8 @@ runtime::awaitable<void> post_onboarding_gate(DaemonContext ctx) {
     auto open = [sv = ctx.services, registry, config = r.config] {
       return sv->open_index(registry, config);
     };
-    index = co_await on_pool(*ctx.rt, std::move(open));
+    auto opening = on_pool(*ctx.rt, std::move(open));
+    index = co_await std::move(opening);
   } catch (const std::exception&) {
     // Not reported: the entity step below finds no index and says nothing
     // more, and the workers start all the same.
@@ -215,7 +222,8 @@ runtime::awaitable<void> post_onboarding_gate(DaemonContext ctx) {
         daemon::emit_index_progress(*events, line, percent, message);
         console->write(line.str());
       };
-      co_await daemon::run_full_rebuild(*ctx.rt, index, sink, ctx.services->rebuild_extras);
+      auto building = daemon::run_full_rebuild(*ctx.rt, index, sink, ctx.services->rebuild_extras);
+      co_await std::move(building);
     } catch (const std::exception& e) {
       failure = describe(e);
     }
@@ -225,14 +233,17 @@ runtime::awaitable<void> post_onboarding_gate(DaemonContext ctx) {
       state->registry().install(index);
       return true;
     };
-    co_await on_pool(*ctx.rt, std::move(install));
+    auto installing = on_pool(*ctx.rt, std::move(install));
+    co_await std::move(installing);
   }
-  co_await generate_startup_entities(ctx, registry, identity);
+  auto generating = generate_startup_entities(ctx, registry, identity);
+  co_await std::move(generating);
   if (ctx.services->start_background_workers) {
     auto start = [ctx, config = r.config, registry, identity] {
       return ctx.services->start_background_workers(config, registry, identity, ctx.state);
     };
-    const std::size_t n = co_await on_pool(*ctx.rt, std::move(start));
+    auto starting = on_pool(*ctx.rt, std::move(start));
+    const std::size_t n = co_await std::move(starting);
     ctx.console->write(fmt::format("Started {} background workers\n", n));
   }
 }
@@ -246,7 +257,8 @@ runtime::awaitable<void> kept_cut_pass(DaemonContext ctx) {
       sv->record_kept_cuts(folder);
       return true;
     };
-    co_await on_pool(*ctx.rt, std::move(work));
+    auto recording = on_pool(*ctx.rt, std::move(work));
+    co_await std::move(recording);
   } catch (...) {
     // The recorder logs its own outcome per film; the pass reports nothing.
   }

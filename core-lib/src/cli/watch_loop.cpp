@@ -79,8 +79,9 @@ runtime::awaitable<void> watch_loop(DaemonContext ctx, WatchTarget target) {
         std::uint64_t n = 0;
         std::string failure;
         try {
-          n = co_await daemon::run_incremental_update(*ctx.rt, index,
-                                                      [](std::uint32_t, std::string_view) {});
+          auto updating = daemon::run_incremental_update(*ctx.rt, index,
+                                                         [](std::uint32_t, std::string_view) {});
+          n = co_await std::move(updating);
         } catch (const std::exception& e) {
           failure = describe(e);
         }
@@ -104,7 +105,8 @@ runtime::awaitable<void> watch_loop(DaemonContext ctx, WatchTarget target) {
           auto work = [services = ctx.services, registry = target.registry,
                        identity = target.identity,
                        index] { return services->generate_entities(registry, identity, *index); };
-          c = co_await runtime::offload(ctx.rt->blocking_pool(), std::move(work));
+          auto generating = runtime::offload(ctx.rt->blocking_pool(), std::move(work));
+          c = co_await std::move(generating);
         } catch (const std::exception& e) {
           failure = describe(e);
         }
