@@ -5,13 +5,16 @@
 #include <memory>
 #include <sstream>
 
+#include "core-lib/src/cli/app_tie.h"
 #include "core-lib/src/cli/command_line.h"
 #include "core-lib/src/cli/console.h"
+#include "core-lib/src/cli/shutdown.h"
 #include "core-lib/src/cli/startup_tasks.h"
 #include "core-lib/src/daemon/daemon_state.h"
 #include "core-lib/src/daemon/index_tasks.h"
 #include "core-lib/src/daemon/port_file.h"
 #include "core-lib/src/http/http_server.h"
+#include "core-lib/src/integrations/claude/browser_verify_reap.h"
 #include "core-lib/src/notes/stale_temporaries.h"
 #include "core-lib/src/paths/vault_cache.h"
 #include "core-lib/src/runtime/in_flight.h"
@@ -64,13 +67,13 @@ runtime::awaitable<void> printing_on_pool(runtime::Runtime& rt, Console& console
 
 // The HTTP server, started on `port`; falls back to a port the system
 // assigns when the edition's default port cannot be bound.
-std::unique_ptr<http::HttpServer> start_http(runtime::Runtime& rt, Console& console,
+std::shared_ptr<http::HttpServer> start_http(runtime::Runtime& rt, Console& console,
                                              std::uint16_t port, bool default_port_used,
                                              const http::Handler& handler) {
   auto start_on = [&](std::uint16_t p) {
     http::ServerOptions options;
     options.port = p;
-    auto server = std::make_unique<http::HttpServer>(rt, options, handler);
+    auto server = std::make_shared<http::HttpServer>(rt, options, handler);
     server->start();
     return server;
   };
@@ -273,7 +276,7 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
   const fs::path token_file = daemon::daemon_token_path(env, config);
   const std::string token = with_context("Failed to write token file",
                                          [&] { return daemon::write_daemon_token(token_file); });
-  std::unique_ptr<http::HttpServer> server =
+  std::shared_ptr<http::HttpServer> server =
       start_http(rt, console, port, default_port_used, sv.api_handler(ctx.state, token));
   const std::uint16_t bound = server->port();
   const fs::path port_file = daemon::daemon_port_path(env, config);
@@ -341,6 +344,33 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
       const std::size_t n = co_await std::move(starting);
       console.write(fmt::format("Started {} background workers\n", n));
     }
+  }
+
+  std::optional<platform::ProcessHandle> app = tie_to_app(env);
+  if (app) {
+    logger()->info("[DAEMON_START] tied to {}: stops when it is gone", app_handle_label());
+  } else {
+    logger()->info("[DAEMON_START] no app named in {}: runs until stopped", "KW_APP_PID");
+  }
+  ShutdownSteps steps = default_shutdown_steps();
+  steps.stop_accepting = [server] { server->stop(); };
+  steps.remove_port_file = [port_file](std::uint16_t p) {
+    daemon::remove_daemon_port_if_ours(port_file, p);
+  };
+  steps.reap_browser_sessions = [vault = current.tessaly_path] {
+    integrations::claude::reap_browser_verify_sessions(
+        vault.empty() ? std::nullopt : std::optional<std::string>(vault));
+  };
+  if (sv.shutdown_steps) sv.shutdown_steps(steps);
+  spawn_detached(
+      rt, watch_shutdown_signals(std::move(app), ctx.state, bound, steps, rt.blocking_pool(), out),
+      "watch_shutdown_signals");
+  if (options.idle_shutdown) {
+    IdleProbes probes;
+    probes.requests_in_flight = [] { return runtime::in_flight_items().size(); };
+    spawn_detached(
+        rt, idle_shutdown_watch(ctx.state, *options.idle_shutdown, bound, probes, steps, out),
+        "idle_shutdown_watch");
   }
 
   console.write("\nWatching for changes (Ctrl+C to stop)...\n");

@@ -26,6 +26,8 @@
 
 namespace tessaly::cli {
 
+struct ShutdownSteps;  // shutdown.h
+
 using services::entity_generator::EntityCounts;
 using services::registry_index::RegistryIndex;
 
@@ -68,6 +70,10 @@ struct StartupServices {
       const std::filesystem::path& root)>
       subscribe_folder_changes;
   std::function<bool()> folder_changes_live;
+
+  // Changes the steps of the orderly end before the shutdown tasks start
+  // (tests put in an exit that records instead of ending the process).
+  std::function<void(ShutdownSteps&)> shutdown_steps;
 
   // Seam (migrations): the pending-migration preview; throws when it
   // cannot be made. Empty: no v4 migration is ever pending.

@@ -2,6 +2,7 @@
 
 #include "cli_fixture.h"
 #include "core-lib/src/cli/daemon_command.h"
+#include "core-lib/src/cli/shutdown.h"
 #include "core-lib/src/daemon/port_file.h"
 #include "core-lib/src/http/http_server.h"
 #include "core-lib/src/services/registry_index/upkeep.h"
@@ -32,6 +33,9 @@ class RunDaemon : public CliFixture, public ::testing::Test {
     services.set_working_folder = [this](const fs::path& f) {
       moved_to = f;
       if (refuse_folder) throw std::runtime_error("no such folder");
+    };
+    services.shutdown_steps = [](ShutdownSteps& steps) {
+      steps.exit = [](int code) { ADD_FAILURE() << "the engine would end with " << code; };
     };
     services.stop_earlier_daemons = [this](const fs::path& f) {
       stopped_for = f;
