@@ -157,22 +157,10 @@ std::string identity_shown(const std::optional<std::string>& id) {
   return id ? fmt::format("Some(\"{}\")", *id) : "None";
 }
 
-}  // namespace
-
-std::pair<std::uint16_t, bool> choose_port(std::uint16_t requested, const Environment& env) {
-  if (requested == 0 && !env.config_dir_set) return {edition::current().default_port, true};
-  return {requested, false};
-}
-
-runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env,
-                                    DaemonOptions options, std::ostream& console) {
-  auto running = run_daemon(rt, env, options, console, default_startup_services(env));
-  co_await std::move(running);
-}
-
-runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env,
-                                    DaemonOptions options, std::ostream& out,
-                                    StartupServices services) {
+// The command's body; on a strand of its own (see run_daemon).
+runtime::awaitable<void> daemon_body(runtime::Runtime& rt, const Environment& env,
+                                     DaemonOptions options, std::ostream& out,
+                                     StartupServices services) {
   DaemonContext ctx;
   ctx.rt = &rt;
   ctx.console = std::make_shared<Console>(out);
@@ -383,6 +371,30 @@ runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env
   };
   auto watching = watch_loop(ctx, std::move(target));
   co_await std::move(watching);
+}
+
+}  // namespace
+
+std::pair<std::uint16_t, bool> choose_port(std::uint16_t requested, const Environment& env) {
+  if (requested == 0 && !env.config_dir_set) return {edition::current().default_port, true};
+  return {requested, false};
+}
+
+runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env,
+                                    DaemonOptions options, std::ostream& console) {
+  auto running = run_daemon(rt, env, options, console, default_startup_services(env));
+  co_await std::move(running);
+}
+
+runtime::awaitable<void> run_daemon(runtime::Runtime& rt, const Environment& env,
+                                    DaemonOptions options, std::ostream& out,
+                                    StartupServices services) {
+  // Its awaits of blocking work need a strand (see runtime/offload.h), which
+  // the caller's executor need not be.
+  auto strand = runtime::asio::make_strand(rt.io());
+  auto body = daemon_body(rt, env, options, out, std::move(services));
+  auto on_strand = runtime::asio::co_spawn(strand, std::move(body), runtime::use_awaitable);
+  co_await std::move(on_strand);
 }
 
 }  // namespace tessaly::cli
