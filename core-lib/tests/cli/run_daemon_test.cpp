@@ -42,7 +42,7 @@ class RunDaemon : public CliFixture, public ::testing::Test {
       return 0u;
     };
   }
-  runtime::awaitable<void> daemon(DaemonOptions o) {
+  runtime::awaitable<void> command(DaemonOptions o) {
     return run_daemon(rt, home.env, o, out, services);
   }
   fs::path port_file() { return daemon::daemon_port_path(home.env, ctx.store->load()); }
@@ -54,7 +54,7 @@ TEST_F(RunDaemon, OneShotBeforeOnboardingSkipsTheIndexAndStartsNoServer) {
   write_config(R"("completed_migrations": ["fresh_install_bootstrap"])");
   DaemonOptions o;
   o.once = true;
-  run(daemon(o));
+  run(command(o));
   EXPECT_EQ(lines(),
             (Lines{"Tallowin Daemon", "Pre-onboarding: tessaly_path= identity=None",
                    "Mode: HTTP-only (registry + workers skipped until onboarding finishes)", "",
@@ -69,7 +69,7 @@ TEST_F(RunDaemon, OneShotBuildsTheIndexAndGeneratesEntities) {
   photo("p2");
   DaemonOptions o;
   o.once = true;
-  run(daemon(o));
+  run(command(o));
   auto l = lines();
   ASSERT_GE(l.size(), 8u);
   EXPECT_EQ(Lines(l.begin(), l.begin() + 5),
@@ -90,7 +90,7 @@ TEST_F(RunDaemon, AWorkingFolderThatCannotBeSetStopsNoEarlierEngine) {
   refuse_folder = true;
   DaemonOptions o;
   o.once = true;
-  run(daemon(o));
+  run(command(o));
   EXPECT_TRUE(moved_to);
   EXPECT_FALSE(stopped_for);
   EXPECT_EQ(lines().back(), "Done.");
@@ -99,7 +99,7 @@ TEST_F(RunDaemon, AWorkingFolderThatCannotBeSetStopsNoEarlierEngine) {
 TEST_F(RunDaemon, ABrokenConfigurationFailsWithTheWholeChainAndIsLeftAsItWas) {
   tessaly::testing::write_file(config_file(), "{\"tessaly_path\": ");
   try {
-    run(daemon({}));
+    run(command({}));
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_TRUE(e.chain().starts_with("Failed to load config: Failed to parse config file"))
@@ -117,7 +117,7 @@ TEST_F(RunDaemon, ServesWatchesAndAtShutdownRemovesItsPortFile) {
     state = s;
     return token_guarded_api(token);
   };
-  auto running = start(daemon({}));
+  auto running = start(command({}));
   ASSERT_TRUE(advance_until(std::chrono::seconds(1), [&] {
     return out.str().find("Watching for changes") != std::string::npos || ready(running);
   }));
@@ -148,7 +148,7 @@ TEST_F(RunDaemon, ABusyExplicitPortFailsTheStart) {
   DaemonOptions o;
   o.port = taken.start();
   try {
-    run(daemon(o));
+    run(command(o));
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_TRUE(e.chain().starts_with("Failed to start daemon HTTP server: Failed to listen on"))
