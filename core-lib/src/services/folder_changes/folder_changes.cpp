@@ -228,10 +228,26 @@ void start_watcher_thread(const std::shared_ptr<FolderChanges>& changes, const W
   }
 }
 
+namespace {
+
+// The process's watcher record, made by the first subscription.
+std::mutex g_record_mu;
+std::shared_ptr<FolderChanges> g_record;  // guarded by g_record_mu
+
+}  // namespace
+
+bool folder_changes_live() {
+  std::shared_ptr<FolderChanges> record;
+  {
+    std::lock_guard lock(g_record_mu);
+    record = g_record;
+  }
+  return record && record->watching();
+}
+
 std::shared_ptr<FolderSubscription> note_changed_path(const fs::path& folder) {
-  static std::mutex mu;
-  static std::shared_ptr<FolderChanges> record;  // guarded by mu
-  std::lock_guard lock(mu);
+  std::lock_guard lock(g_record_mu);
+  auto& record = g_record;
   if (!record) {
     record = FolderChanges::create(folder);
     start_watcher_thread(record);

@@ -147,4 +147,8 @@ void start_watcher_thread(const std::shared_ptr<FolderChanges>& changes, const W
 // walks the folder instead" and gets an unwatched subscription.
 std::shared_ptr<FolderSubscription> note_changed_path(const std::filesystem::path& folder);
 
+// Whether the process's watcher (made by the first note_changed_path)
+// watches its folder now.
+bool folder_changes_live();
+
 }  // namespace tessaly::services::folder_changes
