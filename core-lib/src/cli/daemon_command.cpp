@@ -340,25 +340,19 @@ runtime::awaitable<void> daemon_body(runtime::Runtime& rt, const Environment& en
   } else {
     logger()->info("[DAEMON_START] no app named in {}: runs until stopped", "KW_APP_PID");
   }
-  ShutdownSteps steps = default_shutdown_steps();
+  ShutdownSteps steps = default_shutdown_steps(
+      port_file, current.tessaly_path.empty() ? std::nullopt
+                                              : std::optional<std::string>(current.tessaly_path));
   steps.stop_accepting = [server] { server->stop(); };
-  steps.remove_port_file = [port_file](std::uint16_t p) {
-    daemon::remove_daemon_port_if_ours(port_file, p);
-  };
-  steps.reap_browser_sessions = [vault = current.tessaly_path] {
-    integrations::claude::reap_browser_verify_sessions(
-        vault.empty() ? std::nullopt : std::optional<std::string>(vault));
-  };
   if (sv.shutdown_steps) sv.shutdown_steps(steps);
   spawn_detached(
       rt, watch_shutdown_signals(std::move(app), ctx.state, bound, steps, rt.blocking_pool(), out),
       "watch_shutdown_signals");
   if (options.idle_shutdown) {
-    IdleProbes probes;
-    probes.requests_in_flight = [] { return runtime::in_flight_items().size(); };
-    spawn_detached(
-        rt, idle_shutdown_watch(ctx.state, *options.idle_shutdown, bound, probes, steps, out),
-        "idle_shutdown_watch");
+    spawn_detached(rt,
+                   idle_shutdown_watch(ctx.state, *options.idle_shutdown, bound,
+                                       default_idle_probes(), steps, out),
+                   "idle_shutdown_watch");
   }
 
   console.write("\nWatching for changes (Ctrl+C to stop)...\n");
