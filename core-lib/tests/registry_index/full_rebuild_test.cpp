@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core-lib/src/services/registry_index/item_writes.h"
@@ -80,6 +81,30 @@ TEST(FullRebuild, BuildsTheIndexFromTheNotesAndDropsRowsOfNotesThatAreGone) {
       {99, "Indexing entities..."},
       {100, "Indexed 4 items + 0 entities (1 files failed to parse)"}};
   EXPECT_EQ(reports.all(), expected);
+}
+
+// The rebuild writes with freed pages left as they are and a large page
+// cache; the connection's own settings are back after it, whether it
+// finished or failed half-way.
+TEST(FullRebuild, PutsTheConnectionSettingsBackAfterARunAndAfterAFailure) {
+  Vault vault;
+  vault.photo("p1", "red boat");
+  auto index = vault.open();
+  auto settings = [&] {
+    auto locked = index->lock();
+    return std::pair(count_of(locked.db(), "PRAGMA secure_delete"),
+                     count_of(locked.db(), "PRAGMA cache_size"));
+  };
+  const auto before = settings();
+  EXPECT_EQ(rebuild(vault, *index), 1u);
+  EXPECT_EQ(settings(), before);
+
+  RebuildExtras extras;
+  extras.before_step = [](std::string_view step) {
+    if (step == "fill full text") throw std::runtime_error("disk on fire");
+  };
+  EXPECT_THROW(rebuild(vault, *index, {}, extras), std::runtime_error);
+  EXPECT_EQ(settings(), before);
 }
 
 TEST(FullRebuild, LogsTheFirstTwentyParseFailuresThenTheTotals) {

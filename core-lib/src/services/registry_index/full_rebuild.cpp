@@ -348,6 +348,7 @@ std::uint64_t rebuild_full(Connection& conn, const fs::path& registry, const fs:
                            const ProgressSink& progress, const RebuildExtras& extras) {
   std::lock_guard lock(conn.mutex);
   SQLite::Database& db = conn.db;
+  const BulkWriteSettings bulk(db);  // put back after `st` has rolled back what failed
   Statements st(db, extras);
 
   logger()->info("Starting stale-while-revalidate rebuild (building into temp table)...");

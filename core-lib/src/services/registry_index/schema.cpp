@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -415,6 +416,22 @@ std::string create_items_table_sql(ItemTable table) {
 
 void create_item_indexes(SQLite::Database& db) {
   db.exec(kItemIndexes);
+}
+
+BulkWriteSettings::BulkWriteSettings(SQLite::Database& db) : db_(db) {
+  secure_delete_ = db.execAndGet("PRAGMA secure_delete").getInt64();
+  cache_size_ = db.execAndGet("PRAGMA cache_size").getInt64();
+  db.exec("PRAGMA secure_delete=FAST");
+  db.exec(fmt::format("PRAGMA cache_size={}", std::min<std::int64_t>(cache_size_, kBulkCacheKib)));
+}
+
+BulkWriteSettings::~BulkWriteSettings() {
+  try {
+    db_.exec(fmt::format("PRAGMA secure_delete={}", secure_delete_));
+    db_.exec(fmt::format("PRAGMA cache_size={}", cache_size_));
+  } catch (const std::exception& e) {
+    logger()->warn("Could not restore the connection's settings after a bulk write: {}", e.what());
+  }
 }
 
 void ensure_schema(RegistryIndex& index, const IndexOptions& options) {
