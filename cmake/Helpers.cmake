@@ -3,12 +3,12 @@
 # imported targets as system headers, so their warnings never show.
 option(TESSALY_WERROR "Treat warnings in our code as errors" ON)
 add_library(tessaly_options INTERFACE)
-# -Wmismatched-new-delete: GCC 12 at -O2 takes the frames of Boost.Asio's
-# coroutines (their own operator new/delete pair) for a mismatched pair; the
-# warning is raised inside Asio's header by our coroutines, so the system-
-# header exemption does not cover it.
+# -Wmismatched-new-delete: GCC 12 with optimisation takes the frames of
+# Boost.Asio's coroutines (their own operator new/delete pair) for a
+# mismatched pair; the warning is raised inside Asio's header by our
+# coroutines, so the system-header exemption does not cover it.
 target_compile_options(tessaly_options INTERFACE -Wall -Wextra -Wno-unused-parameter
-  -Wno-mismatched-new-delete $<$<BOOL:${TESSALY_WERROR}>:-Werror>)
+  $<$<NOT:$<CONFIG:Debug>>:-Wno-mismatched-new-delete> $<$<BOOL:${TESSALY_WERROR}>:-Werror>)
 target_compile_definitions(tessaly_options INTERFACE
   SPDLOG_FMT_EXTERNAL
   TESSALY_EDITION="${EDITION}"

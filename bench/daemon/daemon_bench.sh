@@ -29,10 +29,11 @@ now() { date +%s.%N; }
 # A vault of $1 notes in $2, with a configuration that names it and an
 # active identity; prints the floor line of the index bench.
 make_vault() {
-  "$index_bench" "$1" --repeat 1 --dir "$2" | grep '^floor' || true
+  "$index_bench" "$1" --repeat 1 --dir "$2" 2>/dev/null | grep '^floor' || true
   mkdir -p "$2/vault/.tallowin"
   cat >"$2/vault/.tallowin/config.json" <<JSON
-{"tessaly_path": "$2/vault", "onboarding_complete": true,
+{"tessaly_path": "$2/vault", "onboarding_complete": true, "onboarding_step": 0,
+ "selected_assets": [], "photos_permission_granted": false, "full_disk_access_granted": false,
  "identities": [{"id": "me", "display_name": "Me", "created_at": "2026-01-01T00:00:00+00:00", "is_default": true}],
  "active_identity_id": "me",
  "completed_migrations": ["fresh_install_bootstrap", "v0.11_vlm_backend_reseed", "v0.2.0_windows_gpu_transcription", "photo_url_v1", "photo_url_v2"]}
@@ -47,13 +48,13 @@ export KW_CONFIG_DIR="$tmp/big/vault/.tallowin"
 for _ in $(seq "$r"); do
   find "$HOME" -name 'registry_index.sqlite*' -delete
   start=$(now)
-  "$engine" daemon --once >/dev/null 2>&1
+  "$engine" daemon --once >/dev/null 2>"$tmp/once.err" || { tail -3 "$tmp/once.err" >&2; exit 1; }
   echo "$(now) - $start" | bc
 done | median | xargs printf 'daemon --once, %s notes, no index yet: median %.3f s\n' "$n"
 
 make_vault "$m" "$tmp/small" >/dev/null
 export KW_CONFIG_DIR="$tmp/small/vault/.tallowin"
-"$engine" daemon --once >/dev/null 2>&1
+"$engine" daemon --once >/dev/null 2>"$tmp/once.err" || { tail -3 "$tmp/once.err" >&2; exit 1; }
 rss=()
 for _ in $(seq "$r"); do
   port_file=""
