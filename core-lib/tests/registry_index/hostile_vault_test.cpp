@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core-lib/src/services/registry_index/entity_rows.h"
 #include "core-lib/src/services/registry_index/full_rebuild.h"
 #include "core-lib/src/services/registry_index/incremental_update.h"
+#include "core-lib/src/services/registry_index/period_close_docs.h"
 #include "core-lib/src/services/registry_index/registry_row.h"
 #include "core/src/log.h"
 #include "core/src/text/utf8.h"
@@ -192,6 +194,16 @@ TEST(HostileVault, EachHostileNoteIsAnErrorAndNoCrash) {
         "binary.md",         "pipe.md",           "ring-a.md",        "dangling.md"}) {
     EXPECT_THROW(registry_row_from_note(vault.photos / name), std::exception) << name;
   }
+}
+
+// The watcher's one-file writes meet the same pipes: each is an error at
+// once, never a wait for a writer that does not come.
+TEST(HostileVault, OneFileWritesOfAnEntityNoteOrPeriodCloseDocumentRefuseAPipe) {
+  HostileVault vault;
+  auto index = vault.open();
+  EXPECT_THROW(index_entity_file(*index, vault.registry / "me/people/pipe.md"), std::exception);
+  EXPECT_THROW(reindex_period_close_file(*index, vault.notes / "bookkeeping/2024-06/items/pipe.md"),
+               std::exception);
 }
 
 // Lowers this process's limit of open files for as long as it lives.

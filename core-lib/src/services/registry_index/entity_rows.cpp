@@ -12,6 +12,7 @@
 #include "core-lib/src/services/registry_index/item_writes.h"
 #include "core-lib/src/services/registry_index/note_paths.h"
 #include "core-lib/src/services/registry_index/period_close_docs.h"
+#include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/yaml_fields.h"
 #include "core/src/error.h"
 #include "core/src/log.h"
@@ -51,8 +52,11 @@ std::pair<const char*, const char*> date_fields(const std::string& type) {
 }  // namespace
 
 std::optional<EntityRow> read_entity_row(const fs::path& path, std::string_view missing_type) {
-  const std::string text = with_context("Failed to read entity file: " + path.string(),
-                                        [&] { return notes::read_note_file(path); });
+  const std::string text = with_context("Failed to read entity file: " + path.string(), [&] {
+    // A pipe under a note's name would never end.
+    check_readable_note(path);
+    return notes::read_note_file(path);
+  });
   const auto parts = notes::extract_frontmatter(text);
   const YamlValue fm = with_context("Failed to parse YAML frontmatter in " + path.string(),
                                     [&] { return serial::read_yaml<YamlValue>(parts.yaml); });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core-lib/src/notes/asset_note.h"
+#include "core-lib/src/services/registry_index/registry_row.h"
 #include "core-lib/src/services/registry_index/yaml_fields.h"
 #include "core/src/error.h"
 #include "core/src/serial/yaml.h"
@@ -116,8 +117,11 @@ std::string books_from_path(const fs::path& path) {
 }
 
 void index_period_close_docs(SQLite::Database& db, const fs::path& path) {
-  const std::string text = with_context("read period-close file " + path.string(),
-                                        [&] { return notes::read_note_file(path); });
+  const std::string text = with_context("read period-close file " + path.string(), [&] {
+    // A pipe under a document's name would never end.
+    check_readable_note(path);
+    return notes::read_note_file(path);
+  });
   const auto parts = notes::extract_frontmatter(text);
   const YamlValue parsed = with_context("parse frontmatter " + path.string(),
                                         [&] { return serial::read_yaml<YamlValue>(parts.yaml); });
