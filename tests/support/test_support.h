@@ -63,4 +63,13 @@ std::string read_file(const std::filesystem::path& p);
 // Writes a whole file, creating parent folders.
 void write_file(const std::filesystem::path& p, const std::string& content);
 
+// A config.json text with every key the engine requires (onboarding not
+// finished), followed by `more` (", "-joined members) when given.
+inline std::string config_text(const std::string& more = "") {
+  return std::string(R"({"onboarding_complete": false, "onboarding_step": 0, )"
+                     R"("selected_assets": [], "photos_permission_granted": false, )"
+                     R"("full_disk_access_granted": false)") +
+         (more.empty() ? "" : ", " + more) + "}";
+}
+
 }  // namespace tessaly::testing

@@ -24,13 +24,7 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
 
-constexpr const char* kMinimal =
-    R"({"onboarding_complete": false, "onboarding_step": 0, "selected_assets": [], )"
-    R"("photos_permission_granted": false, "full_disk_access_granted": false)";
-
-std::string config_text(const std::string& more = "") {
-  return std::string(kMinimal) + (more.empty() ? "" : ", " + more) + "}";
-}
+using testing::config_text;
 
 class ConfigService : public ::testing::Test {
  protected:
